@@ -1,0 +1,373 @@
+#include "Application.h"
+
+#include "Picture.h"
+#include "QtAccess.h"
+#include "Window.h"
+#include "../native/Bridge.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcToolkit, "toolkit")
+
+namespace tk {
+
+void OpenPendingWindows(); // Window.cpp
+
+// ---------------------------------------------------------------- menus
+
+void MenuItem::Append(Ref<MenuItem> item) { children_.push_back(NotNil(item, "menu item")); }
+
+Ref<MenuItem> MenuItem::Child(std::string_view name) const {
+    for (auto& c : children_)
+        if (c->Name == name) return c;
+    return nullptr;
+}
+
+Ref<MenuItem> MenuItem::Item(int64_t index) const {
+    if (index < 0 || index >= Count()) throw OutOfBoundsException("menu item index out of range");
+    return children_[size_t(index)];
+}
+
+static Ref<MenuItem> FindItem(const Ref<MenuItem>& root, std::string_view name) {
+    if (!root) return nullptr;
+    if (root->Name == name) return root;
+    for (int64_t i = 0; i < root->Count(); ++i)
+        if (auto r = FindItem(root->Item(i), name)) return r;
+    return nullptr;
+}
+
+std::string PortableShortcut(std::string_view shortcut) {
+    std::string s(shortcut);
+    const std::string cmd = "Cmd+";
+    for (size_t at = s.find(cmd); at != std::string::npos; at = s.find(cmd, at)) s.replace(at, cmd.size(), "Ctrl+");
+    return s;
+}
+
+// ---------------------------------------------------------------- file types
+
+static std::vector<RegisteredFileType>& Registry() {
+    static std::vector<RegisteredFileType> r;
+    return r;
+}
+const std::vector<RegisteredFileType>& FileTypeRegistry() { return Registry(); }
+
+std::string FileType::ToText() {
+    if (!registered_) {
+        registered_ = true;
+        Registry().push_back({Name, MacCreator, MacType, Extensions, UTI});
+    }
+    return Name;
+}
+
+// ---------------------------------------------------------------- application
+
+static Ref<Application>& CurrentApp() {
+    static Ref<Application> app;
+    return app;
+}
+void Application::Register(Ref<Application> app) { CurrentApp() = std::move(app); }
+Ref<Application> Application::Current() { return CurrentApp(); }
+
+void Application::SetVersion(int64_t major, int64_t minor, int64_t revision, int64_t nonRelease, int64_t stage,
+                             std::string longVersion, std::string shortVersion, std::string packageInfo) {
+    version_ = {major, minor, revision, nonRelease, stage, std::move(longVersion), std::move(shortVersion),
+                std::move(packageInfo)};
+}
+
+std::string Application::VersionText() const {
+    return std::to_string(version_.major) + "." + std::to_string(version_.minor) + "." +
+           std::to_string(version_.revision);
+}
+
+void Application::SetMenuBar(Ref<MenuBar> bar) { menuBar_ = std::move(bar); }
+
+void Application::AddMenuHandler(std::string itemName, std::function<bool()> handler) {
+    menuHandlers_.emplace_back(std::move(itemName), std::move(handler));
+}
+
+bool Application::HasMenuHandler(std::string_view itemName) const {
+    for (auto& [n, h] : menuHandlers_)
+        if (n == itemName) return true;
+    return false;
+}
+
+bool Application::HandleMenuCommand(std::string_view itemName) {
+    for (auto& [n, h] : menuHandlers_)
+        if (n == itemName && h()) return true;
+    if (std::dynamic_pointer_cast<QuitMenuItem>(FindItem(menuBar_, itemName))) {
+        Runtime::Quit(0);
+        return true;
+    }
+    return false;
+}
+
+Ref<FolderItem> Application::ExecutableFile() const {
+    QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return std::make_shared<FolderItem>(path.toStdString());
+}
+
+// ---------------------------------------------------------------- runtime
+
+namespace {
+struct RuntimeState {
+    int argc = 0;
+    std::vector<char*> argv;
+    std::vector<Runtime::Initialiser> initialisers, finalisers;
+    Runtime::ExceptionWrapper wrapper = nullptr;
+    std::vector<std::string> plugins;
+    std::function<void(const RuntimeException&)> observer;
+    std::function<void(const std::string&)> messageSink;
+    bool initialised = false, loopRunning = false, quitRequested = false, errorBeforeLoop = false;
+    int exitCode = 0;
+    int boundaryDepth = 0;
+    QLocalServer* activationServer = nullptr;
+};
+RuntimeState& S() {
+    static RuntimeState s;
+    return s;
+}
+
+bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen") || QGuiApplication::platformName() == QLatin1String("minimal"); }
+
+// The name a running bundle listens on, so that opening it again brings it to the front.
+QString ActivationName(const QString& bundlePath) {
+    QByteArray h = QCryptographicHash::hash(QFileInfo(bundlePath).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1);
+    return QStringLiteral("tk-activate-") + QString::fromLatin1(h.toHex().left(16)) + QLatin1Char('-') +
+           QString::number(getuid());
+}
+
+QString OwnBundlePath() {
+    QDir dir(QCoreApplication::applicationDirPath()); // .../Name.app/Contents/MacOS
+    if (dir.dirName() != QLatin1String("MacOS") || !dir.cdUp() || dir.dirName() != QLatin1String("Contents") ||
+        !dir.cdUp() || !dir.dirName().endsWith(QLatin1String(".app")))
+        return QString();
+    return dir.absolutePath();
+}
+
+void StartActivationServer() {
+    QString bundle = OwnBundlePath();
+    if (bundle.isEmpty()) return;
+    auto* server = new QLocalServer(qApp);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    QString name = ActivationName(bundle);
+    if (!server->listen(name)) {
+        QLocalServer::removeServer(name); // left over by a program that crashed
+        if (!server->listen(name)) return;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+        while (QLocalSocket* s = server->nextPendingConnection()) {
+            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            for (auto& w : OpenWindows()) {
+                QMainWindow* f = FrameOf(*w);
+                if (f->isMinimized()) f->showNormal();
+                f->raise();
+                f->activateWindow();
+                break;
+            }
+        }
+    });
+    S().activationServer = server;
+}
+
+void EnsureQtApplication() {
+    if (QCoreApplication::instance()) return;
+    RuntimeState& s = S();
+    if (s.argv.empty()) {
+        static char name[] = "toolkit";
+        s.argv = {name, nullptr};
+        s.argc = 1;
+    }
+    auto* app = new QApplication(s.argc, s.argv.data());
+    app->setQuitOnLastWindowClosed(false);
+    QObject::connect(app, &QGuiApplication::lastWindowClosed, app, [] {
+        if (auto a = Application::Current(); a && a->AllowAutoQuit) Runtime::Quit(0);
+    });
+    QString icon = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/AppIcon.png");
+    if (QFileInfo::exists(icon)) app->setWindowIcon(QIcon(icon));
+}
+} // namespace
+
+// Makes sure a Qt application exists (tests and the openers may need one early).
+void EnsureApplicationObject() { EnsureQtApplication(); }
+
+namespace Runtime {
+
+void Init(int argc, char** argv, char**) {
+    RuntimeState& s = S();
+    s.argc = argc;
+    s.argv.assign(argv, argv + argc);
+    s.argv.push_back(nullptr);
+}
+
+void RegisterInitialiser(Initialiser f) { S().initialisers.push_back(f); }
+void RegisterFinaliser(Initialiser f) { S().finalisers.push_back(f); }
+void RunInitialisers() {
+    for (auto f : S().initialisers) f();
+}
+void RunFinalisers() {
+    for (auto f : S().finalisers) f();
+}
+
+void InstallExceptionWrapper(ExceptionWrapper w) { S().wrapper = w; }
+ExceptionWrapper CurrentExceptionWrapper() { return S().wrapper; }
+
+void EnableHiDPI() {
+    // Qt 6 scales by itself; keep fractional factors exact so pictures stay sharp.
+    if (!QCoreApplication::instance())
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
+void InitExternalClasses() {}
+
+static std::vector<std::string>& DeclaredPlugins() {
+    static std::vector<std::string> d;
+    return d;
+}
+void DeclarePlugins(const std::vector<std::string>& entryPoints) { DeclaredPlugins() = entryPoints; }
+void BindPlugins() {
+    for (auto& e : DeclaredPlugins()) S().plugins.push_back(e);
+}
+const std::vector<std::string>& BoundPlugins() { return S().plugins; }
+
+void InitToolkit(const std::function<void()>& lateStartup) {
+    EnsureQtApplication();
+    S().initialised = false;
+    lateStartup();
+    S().initialised = true;
+    StartActivationServer();
+    if (auto app = Application::Current()) RunAtEventBoundary([&] { app->Event_Open(); });
+    OpenPendingWindows();
+}
+
+bool IsInitialised() { return S().initialised; }
+
+void ProcessPendingEvents() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void RunEventLoop() {
+    RuntimeState& s = S();
+    if (s.quitRequested) return;
+    EnsureQtApplication();
+    s.loopRunning = true;
+    QApplication::exec();
+    s.loopRunning = false;
+    if (auto app = Application::Current()) RunAtEventBoundary([&] { app->Event_Close(); });
+}
+
+void Quit(int exitCode) {
+    RuntimeState& s = S();
+    if (!s.quitRequested) s.exitCode = exitCode;
+    s.quitRequested = true;
+    if (s.loopRunning) QCoreApplication::exit(exitCode);
+}
+
+bool QuitRequested() { return S().quitRequested; }
+
+int Shutdown() {
+    RuntimeState& s = S();
+    if (s.quitRequested) return s.exitCode;
+    return s.errorBeforeLoop ? 1 : 0;
+}
+
+void SetUnhandledExceptionObserver(std::function<void(const RuntimeException&)> f) { S().observer = std::move(f); }
+
+void HandleUnhandledException(std::exception_ptr e) {
+    RuntimeState& s = S();
+    std::string kind = "error", message;
+    int64_t number = 0;
+    try {
+        std::rethrow_exception(e);
+    } catch (const RuntimeException& r) {
+        kind = r.TypeName();
+        message = r.Message();
+        number = r.ErrorNumber();
+        if (s.observer) s.observer(r);
+    } catch (const std::exception& x) {
+        kind = "std::exception";
+        message = x.what();
+    } catch (...) {
+        message = "unknown error";
+    }
+    std::string app = QCoreApplication::instance() ? QCoreApplication::applicationName().toStdString() : "toolkit";
+    std::string text = "An unhandled " + kind + " occurred: " + message;
+    if (number) text += " (error " + std::to_string(number) + ")";
+    std::fprintf(stderr, "%s: %s\n", app.c_str(), text.c_str());
+    std::fflush(stderr);
+    if (s.loopRunning && QCoreApplication::instance() && !Offscreen() && !s.messageSink) {
+        auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(app), QString::fromStdString(text));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    } else if (s.messageSink) {
+        s.messageSink(text);
+    }
+}
+
+void ReportStartupError(std::exception_ptr e) {
+    S().errorBeforeLoop = true;
+    HandleUnhandledException(e);
+}
+
+} // namespace Runtime
+
+// ---------------------------------------------------------------- events
+
+void ReportUnhandledException(std::exception_ptr e) { Runtime::HandleUnhandledException(e); }
+
+namespace {
+void CallStdFunction(void* f) { (*static_cast<const std::function<void()>*>(f))(); }
+} // namespace
+
+void RunAtEventBoundary(const std::function<void()>& f) {
+    RuntimeState& s = S();
+    ++s.boundaryDepth;
+    try {
+        if (auto w = s.wrapper) {
+            if (std::exception_ptr err = w(&CallStdFunction, const_cast<std::function<void()>*>(&f)))
+                ReportUnhandledException(err);
+        } else {
+            f();
+        }
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+    }
+    if (--s.boundaryDepth == 0) native::DrainAutoreleasePool();
+}
+
+// ---------------------------------------------------------------- message box
+
+void SetMessageBoxSink(std::function<void(const std::string&)> sink) { S().messageSink = std::move(sink); }
+
+void MsgBox(const std::string& text) {
+    if (S().messageSink) return S().messageSink(text);
+    EnsureQtApplication();
+    if (Offscreen()) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text));
+    box.exec();
+}
+
+// Used by FolderItem::Open to find a running bundle.
+bool ActivateRunningBundle(const std::string& bundlePath) {
+    QLocalSocket socket;
+    socket.connectToServer(ActivationName(QString::fromStdString(bundlePath)));
+    if (!socket.waitForConnected(300)) return false;
+    socket.write("activate\n");
+    socket.waitForBytesWritten(300);
+    socket.disconnectFromServer();
+    return true;
+}
+
+} // namespace tk

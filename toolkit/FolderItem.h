@@ -1,0 +1,55 @@
+// File references and special folders.
+#pragma once
+
+#include "Core.h"
+
+namespace tk {
+
+class Picture;
+
+class FolderItem : public Object {
+public:
+    explicit FolderItem(std::string nativePath);
+    std::string ClassName() const override { return "FolderItem"; }
+
+    std::string Name() const;
+    const std::string& NativePath() const { return path_; }
+    bool Exists() const;
+    bool IsFolder() const;
+    Ref<FolderItem> Parent() const;
+
+    // The entry of that exact name; when none exists, the one entry whose name
+    // differs only in letter case. Symbolic links are followed. A reference is
+    // returned even when nothing of that name exists.
+    Ref<FolderItem> Child(std::string_view name) const;
+    // Entries in a stable order (by name), counted from 1.
+    int64_t Count() const;
+    Ref<FolderItem> ChildAt(int64_t index) const; // OutOfBoundsException outside 1..Count
+
+    // Raises IOException with errno and the system's message when it fails.
+    void CreateFolder() const;
+
+    // Opens with the system's default handling: an application bundle is started
+    // (or, when it is running already, brought to the front), a ".command" file
+    // runs in a terminal, a folder opens in the file manager, anything else goes
+    // to xdg-open. Nothing is waited for.
+    void Open(bool activate = false) const;
+
+private:
+    std::string path_;
+};
+
+namespace SpecialFolder {
+Ref<FolderItem> System();    // TOOLKIT_SYSTEM_FOLDER, else /System
+Ref<FolderItem> Pictures();  // XDG pictures folder
+Ref<FolderItem> Desktop();   // XDG desktop folder
+Ref<FolderItem> UserHome();
+} // namespace SpecialFolder
+
+// Where an application bundle "Name.app" would be launched from: Contents/MacOS/Name.
+std::string BundleExecutable(const std::string& bundlePath);
+
+// Test seam: replaces how the toolkit starts programs (program, arguments).
+void SetLaunchFunction(std::function<bool(const std::string&, const std::vector<std::string>&)> f);
+
+} // namespace tk
