@@ -648,7 +648,7 @@ TEST(Timer, QtTimerFiresOnceInSingleMode) {
     int actions = 0;
     t.Action.Bind([&](Timer&) { ++actions; });
     ApplyRecord(t, Record().Int("Period", 1).Code("RunMode", Timer::Single).Bytes());
-    QTRY_COMPARE_WITH_TIMEOUT(actions, 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return actions > 0; }, 5000));
     QTest::qWait(30);
     EXPECT_EQ(actions, 1);
     EXPECT_EQ(t.RunMode(), Timer::Off);

@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tk {
@@ -617,7 +618,7 @@ void PopupMenu::AddRows(const std::vector<std::string>& rows) {
     // program's own selection counts.
     w->appending = true;
     w->addItems(list);
-    
+    if (before == -1) w->setCurrentIndex(-1);
     w->appending = false;
 }
 

@@ -105,10 +105,9 @@ const PropertyTable& RectControl::Properties() const {
     return t;
 }
 
-RectControl::~RectControl() {
-    // The widget may already be gone with its parent.
-    if (widget_ && !widget_->parent()) delete widget_;
-}
+// Deleting a child widget takes it out of its parent; one its parent already
+// deleted is null here.
+RectControl::~RectControl() { delete widget_.data(); }
 
 void RectControl::SetWidget(QWidget* w) {
     widget_ = w;

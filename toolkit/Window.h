@@ -3,7 +3,8 @@
 
 #include "Core.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace tk {
 
@@ -75,7 +76,7 @@ protected:
     void UpdateGeometry();
 
 private:
-    QWidget* widget_ = nullptr;
+    QPointer<QWidget> widget_;
     int64_t left_ = 0, top_ = 0, width_ = 100, height_ = 100;
     std::string initialParent_, tooltip_;
 };
