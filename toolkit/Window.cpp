@@ -107,10 +107,13 @@ const PropertyTable& RectControl::Properties() const {
 
 // Deleting a child widget takes it out of its parent; one its parent already
 // deleted is null here.
-RectControl::~RectControl() { delete widget_.data(); }
+RectControl::~RectControl() { delete widget_; }
 
 void RectControl::SetWidget(QWidget* w) {
     widget_ = w;
+    QObject::connect(w, &QObject::destroyed, [this, w] {
+        if (widget_ == w) widget_ = nullptr;
+    });
     UpdateGeometry();
 }
 

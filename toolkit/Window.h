@@ -3,8 +3,7 @@
 
 #include "Core.h"
 
-#include <QPointer>
-#include <QWidget>
+class QWidget;
 
 namespace tk {
 
@@ -76,7 +75,7 @@ protected:
     void UpdateGeometry();
 
 private:
-    QPointer<QWidget> widget_;
+    QWidget* widget_ = nullptr; // cleared when Qt deletes it with its parent
     int64_t left_ = 0, top_ = 0, width_ = 100, height_ = 100;
     std::string initialParent_, tooltip_;
 };
