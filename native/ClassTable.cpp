@@ -29,6 +29,11 @@ DECLARE(NSWindow_setFrame_display_animate);
 DECLARE(NSWorkspace_sharedWorkspace);
 DECLARE(NSWorkspace_selectFile_inFileViewerRootedAtPath);
 DECLARE(NSWorkspace_openFile_withApplication);
+DECLARE(NSWorkspace_desktopImageURLForScreen);
+DECLARE(NSWorkspace_desktopImageOptionsForScreen);
+DECLARE(NSWorkspace_setDesktopImageURL_forScreen_options_error);
+DECLARE(NSDictionary_objectForKey);
+DECLARE(NSError_localizedDescription);
 #undef DECLARE
 
 const std::vector<MethodEntry>& MethodTable() {
@@ -57,6 +62,12 @@ const std::vector<MethodEntry>& MethodTable() {
         {"NSWorkspace", '+', "sharedWorkspace", NSWorkspace_sharedWorkspace},
         {"NSWorkspace", '-', "selectFile:inFileViewerRootedAtPath:", NSWorkspace_selectFile_inFileViewerRootedAtPath},
         {"NSWorkspace", '-', "openFile:withApplication:", NSWorkspace_openFile_withApplication},
+        {"NSWorkspace", '-', "desktopImageURLForScreen:", NSWorkspace_desktopImageURLForScreen},
+        {"NSWorkspace", '-', "desktopImageOptionsForScreen:", NSWorkspace_desktopImageOptionsForScreen},
+        {"NSWorkspace", '-', "setDesktopImageURL:forScreen:options:error:",
+         NSWorkspace_setDesktopImageURL_forScreen_options_error},
+        {"NSDictionary", '-', "objectForKey:", NSDictionary_objectForKey},
+        {"NSError", '-', "localizedDescription", NSError_localizedDescription},
     };
     return table;
 }

@@ -29,7 +29,7 @@ struct WindowObject : objc_object {
 };
 
 std::map<tk::Window*, WindowObject*>& Windows() {
-    static std::map<tk::Window*, WindowObject*> m;
+    static auto& m = *new std::map<tk::Window*, WindowObject*>; // outlives the windows destroyed at exit
     return m;
 }
 

@@ -1,4 +1,7 @@
-// NSWorkspace: the file manager and the default applications.
+// NSWorkspace: the file manager, the default applications and the desktop
+// picture of each screen (DesktopPicture.cpp: where it is kept and how the
+// running desktop is told).
+#include "DesktopPicture.h"
 #include "Internal.h"
 
 #include "../toolkit/FolderItem.h"
@@ -14,6 +17,26 @@ namespace {
 struct WorkspaceObject : objc_object {
     using objc_object::objc_object;
 };
+
+// The options of a desktop picture. Linux desktops take no per-call scaling or
+// fill options, so none are kept; the program only hands the object back.
+struct DictionaryObject : objc_object {
+    using objc_object::objc_object;
+};
+
+struct ErrorObject : objc_object {
+    using objc_object::objc_object;
+    std::string message;
+};
+
+// The screen argument's index; -1 for nil.
+int ScreenIndexArg(const std::vector<Arg>& a, size_t i) {
+    id o = ObjectArg(a, i);
+    if (!o) return -1;
+    auto* screen = dynamic_cast<ScreenObject*>(o);
+    if (!screen) throw tk::InvalidArgumentException("object of class " + ClassNameOf(o) + " is not a screen");
+    return screen->index;
+}
 
 bool ShowItems(const QString& path) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -51,6 +74,47 @@ Result NSWorkspace_openFile_withApplication(id, const std::vector<Arg>& a) {
     if (path.isEmpty() || !QFileInfo::exists(path)) return Flag(false);
     tk::FolderItem(path.toStdString()).Open(true);
     return Flag(true);
+}
+
+Result NSWorkspace_desktopImageURLForScreen(id, const std::vector<Arg>& a) {
+    int screen = ScreenIndexArg(a, 0);
+    if (screen < 0) return None();
+    QString path = desktop_picture::Current(screen);
+    return path.isEmpty() ? None() : Obj(NewFileURL(path.toStdString()));
+}
+
+Result NSWorkspace_desktopImageOptionsForScreen(id, const std::vector<Arg>& a) {
+    if (ScreenIndexArg(a, 0) < 0) return None();
+    return Obj(New<DictionaryObject>("NSDictionary"));
+}
+
+// Options are accepted and ignored (see DictionaryObject). On refusal *error,
+// when the caller asked for it, describes why.
+Result NSWorkspace_setDesktopImageURL_forScreen_options_error(id, const std::vector<Arg>& a) {
+    std::string path = TextOf(ObjectArg(a, 0));
+    int screen = ScreenIndexArg(a, 1);
+    (void)ObjectArg(a, 2);
+    id* errorOut = ObjectPointerArg(a, 3);
+    QString message;
+    bool done = false;
+    if (screen < 0) message = QStringLiteral("No screen was given for the desktop picture.");
+    else done = desktop_picture::Set(screen, QString::fromStdString(path), &message);
+    if (!done && errorOut) {
+        auto* e = New<ErrorObject>("NSError");
+        e->message = message.toStdString();
+        *errorOut = e;
+    }
+    return Flag(done);
+}
+
+// No option is kept (see DictionaryObject), so no key has a value.
+Result NSDictionary_objectForKey(id, const std::vector<Arg>& a) {
+    (void)ObjectArg(a, 0);
+    return None();
+}
+
+Result NSError_localizedDescription(id self, const std::vector<Arg>&) {
+    return Obj(NewString(static_cast<ErrorObject*>(self)->message));
 }
 
 } // namespace native
