@@ -18,13 +18,17 @@
 // A desktop that refuses or is absent is not an error.
 //
 // Reading prefers what the desktop reports: GNOME's picture-uri when the schema
-// is installed and the value is a non-empty file URI, else the store's entry;
-// no picture when neither has one.
+// is installed, the key was set (or this is a GNOME session) and it names an
+// existing file, else the store's entry,
+// else the system's default picture (the first, by name, of the system folder's
+// Library/Desktop Pictures); no picture when there is none of these.
 
 // GIO before Qt: its headers name a member "signals", which Qt defines away.
 #include <gio/gio.h>
 
 #include "DesktopPicture.h"
+
+#include "../toolkit/FolderItem.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -73,7 +77,12 @@ QString GnomeCurrent() {
     GSettings* settings = GnomeSettings(&schema);
     if (!settings) return {};
     QString path;
-    if (HasStringKey(schema, "picture-uri")) {
+    // The schema's own default names a picture of GNOME's; it counts only on a
+    // GNOME session or once someone has set the key.
+    GVariant* userValue = HasStringKey(schema, "picture-uri") ? g_settings_get_user_value(settings, "picture-uri") : nullptr;
+    bool meaningful = userValue || qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+    if (userValue) g_variant_unref(userValue);
+    if (meaningful) {
         gchar* uri = g_settings_get_string(settings, "picture-uri");
         if (uri && *uri) {
             // Null for anything but a file URI.
@@ -161,11 +170,23 @@ QString StorePath() {
     return config + QStringLiteral("/toolkit/desktop-pictures.ini");
 }
 
+// Like the original platform, a screen nobody gave a picture shows the system's
+// default one: the first picture (by name) of its desktop pictures folder.
+QString SystemDefault() {
+    auto folder = tk::SpecialFolder::System()->Child("Library")->Child("Desktop Pictures");
+    const QStringList entries = QDir(QString::fromStdString(folder->NativePath()))
+        .entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.heic")},
+                   QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (entries.isEmpty()) return QString();
+    return QDir(QString::fromStdString(folder->NativePath())).filePath(entries.first());
+}
+
 QString Current(int screen) {
     QString path = GnomeCurrent();
-    if (!path.isEmpty()) return path;
+    if (!path.isEmpty() && QFileInfo(path).isFile()) return path;
     QSettings store(StorePath(), QSettings::IniFormat);
-    return store.value(StoreKey(screen)).toString();
+    path = store.value(StoreKey(screen)).toString();
+    return path.isEmpty() ? SystemDefault() : path;
 }
 
 bool Set(int screen, const QString& path, QString* error) {
