@@ -179,7 +179,7 @@ void RectControl::Refresh() {
 // ---------------------------------------------------------------- Window
 
 static std::map<std::string, Ref<Window>>& ImplicitInstances() {
-    static std::map<std::string, Ref<Window>> m;
+    static auto& m = *new std::map<std::string, Ref<Window>>; // never destroyed: Qt is gone by then
     return m;
 }
 static std::vector<Window*>& PendingOpen() {
