@@ -131,9 +131,13 @@ Result NSWindow_setFrame_display_animate(id self, const std::vector<Arg>& a) {
     NSRect f = RectArg(a, 0);
     bool display = BoolArg(a, 1), animate = BoolArg(a, 2);
     QMainWindow* frame = tk::FrameOf(Of(self));
-    int titleBar = frame->frameGeometry().height() - frame->geometry().height();
-    double top = MainScreenHeight() - (f.y + f.height);
-    QRect target(int(f.x), int(top) + titleBar, int(f.width), std::max(0, int(f.height) - titleBar));
+    // The window system's decorations lie around the window's own geometry.
+    QRect outer = frame->frameGeometry(), inner = frame->geometry();
+    int left = inner.left() - outer.left(), top = inner.top() - outer.top();
+    int right = outer.right() - inner.right(), bottom = outer.bottom() - inner.bottom();
+    double outerTop = MainScreenHeight() - (f.y + f.height);
+    QRect target(int(f.x) + left, int(outerTop) + top, std::max(0, int(f.width) - left - right),
+                 std::max(0, int(f.height) - top - bottom));
 
     // A window that cannot be resized keeps its content size; lift that for the move.
     if (frame->layout()) frame->layout()->setSizeConstraint(QLayout::SetNoConstraint);

@@ -900,20 +900,20 @@ TEST_F(FrameTest, QuitFrameIsHalfSizeBelowTheScreen) {
     ASSERT_EQ(MW()->Left(), 200);
     EXPECT_EQ(FrameMessage([] { GrovalModule::SetFrameDisplayAnimate(); }),
               (std::vector<std::string>{"NSWindow", "{450, -250, 500, 250}", "YES", "YES"}));
-    EXPECT_GE(Frame()->frameGeometry().top(), tk::Screen::Height(0));
+    EXPECT_EQ(Frame()->frameGeometry(), QRect(450, int(tk::Screen::Height(0)), 500, 250));
 }
 
 // The close frame slides the window up until its lowest 30 points remain; the
 // frame arrives bottom-up and lands converted to the screen's top-down frame.
 TEST_F(FrameTest, CloseFrameLeavesThirtyPointsOnTheScreen) {
     const int64_t h = tk::Screen::Height(0);
-    const int titleBar = Frame()->frameGeometry().height() - Frame()->geometry().height();
     std::ostringstream rect;
     rect << "{10, " << (h - 30) << ", 1000, 522}";
     EXPECT_EQ(FrameMessage([] { MW()->SetFrameDisplayAnimate(); }),
               (std::vector<std::string>{"NSWindow", rect.str(), "YES", "YES"}));
     const int top = int(h - (h - 30 + 522));
-    EXPECT_EQ(Frame()->geometry(), QRect(10, top + titleBar, 1000, 522 - titleBar));
+    // The whole window, decorations included, takes the frame asked for.
+    EXPECT_EQ(Frame()->frameGeometry(), QRect(10, top, 1000, 522));
     EXPECT_NE(Frame()->geometry(), saved_);
     EXPECT_TRUE(tk::Runtime::QuitRequested());
 }

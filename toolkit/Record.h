@@ -1,4 +1,4 @@
-// Initial-property records: a counted run of entries "Name" 0x20 value, where the
+// Initial-property records: a counted byte string of entries "Name" 0x20 value, where the
 // value's width comes from the declared type of the property it names.
 #pragma once
 

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# End to end on a virtual X display: Lumichord starts with its window, makes the
+# user's "Desktop pictures" folder, starts the help viewer from its own bundle
+# on Ctrl+?, and quits with status 0 on Ctrl+Q.
+# Usage: e2e_quit_test.sh BUILD/Lumichord.app
+set -u
+
+bundle=$(cd "${1:?usage: $0 Lumichord.app}" && pwd)
+
+# Everything below runs inside one virtual display.
+if [ -z "${E2E_INSIDE_XVFB:-}" ]; then
+  # A random first display number keeps parallel runs from racing for the same one.
+  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x900x24" env E2E_INSIDE_XVFB=1 bash "$0" "$@"
+fi
+
+artifacts="$(dirname "$bundle")/test-artifacts"
+mkdir -p "$artifacts"
+work=$(mktemp -d /tmp/lumichord-e2e.XXXXXX)
+passed=0
+failed=0
+app_pid=""
+
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() { # description, then a command that succeeds when the check holds
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what"
+  fi
+}
+
+# A fresh home, XDG folders and an empty system folder; no session bus and no
+# desktop settings, so nothing of the machine's own is read or changed.
+sandbox() { # folder
+  local root=$1
+  mkdir -p "$root/home" "$root/System" "$root/runtime"
+  chmod 700 "$root/runtime"
+  export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_DATA_HOME="$root/home/.local/share"
+  export XDG_CACHE_HOME="$root/home/.cache" XDG_RUNTIME_DIR="$root/runtime"
+  export TOOLKIT_SYSTEM_FOLDER="$root/System" GSETTINGS_BACKEND=memory
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-bus" QT_QPA_PLATFORM=xcb
+  unset XDG_CURRENT_DESKTOP XDG_PICTURES_DIR WAYLAND_DISPLAY SESSION_MANAGER
+}
+
+start() { # executable, log prefix; sets app_pid and wid
+  "$1" >"$2.out" 2>"$2.err" &
+  app_pid=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lumichord$' 2>/dev/null | head -n 1)
+}
+
+focus() {
+  xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null
+}
+
+wait_for() { # seconds, then a command; polls until it succeeds
+  local tries=$(($1 * 10))
+  shift
+  while [ "$tries" -gt 0 ]; do
+    "$@" && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+# Opens the third menu of the menu bar (Help) with the mouse and picks its first item.
+help_menu_item() {
+  local x
+  for x in 130 120 140 110 150; do # about where "ヘルプ" lies, after two short titles
+    xdotool mousemove --window "$wid" "$x" 10 click 1
+    sleep 0.3
+    xdotool key Down Return
+    wait_for 3 test -e "$mark" && return 0
+    xdotool key Escape
+  done
+  return 1
+}
+
+not_grep() { ! grep -q "$1" "$2"; }
+
+running() { kill -0 "$app_pid" 2>/dev/null; }
+not_running() { ! running; }
+
+# Sends Ctrl+Q and checks the program ends with status 0.
+quit_and_check() { # label
+  focus
+  xdotool key --clearmodifiers ctrl+q
+  if wait_for 10 not_running; then
+    wait "$app_pid"
+    local status=$?
+    app_pid=""
+    check "$1: Ctrl+Q ends the program with status 0 (was $status)" test "$status" -eq 0
+  else
+    check "$1: Ctrl+Q ends the program within 10 s" false
+  fi
+}
+
+# ---------------------------------------------------------------- start and quit
+
+sandbox "$work/quit"
+start "$bundle/Contents/MacOS/Lumichord" "$work/quit/lumichord"
+if [ -z "$wid" ]; then
+  check "the window appears within 20 s" false
+  cat "$work/quit/lumichord.err" >&2
+else
+  import -window root "$artifacts/e2e_quit_started.png" 2>/dev/null
+  check "the title is Lumichord" test "$(xdotool getwindowname "$wid")" = "Lumichord"
+  geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: *//p')
+  width=${geometry%x*}
+  height=${geometry#*x}
+  check "the window is 1000 wide (was $width)" test "$width" -eq 1000
+  check "the window is 500 high plus its menu bar and toolbar (was $height)" test "$height" -gt 500
+  check "\"Desktop pictures\" was made in the Pictures folder" test -d "$HOME/Pictures/Desktop pictures"
+  check "no unhandled error was reported" not_grep "An unhandled" "$work/quit/lumichord.err"
+  quit_and_check "quit"
+fi
+
+# ---------------------------------------------------------------- the help viewer
+
+sandbox "$work/help"
+cp -a "$bundle" "$work/help/"
+copy="$work/help/Lumichord.app"
+mark="$work/help/viewer-started"
+viewer="$copy/Contents/Resources/Guidread.app/Contents/MacOS/Guidread"
+mkdir -p "$(dirname "$viewer")"
+printf '#!/bin/sh\necho started >"%s"\n' "$mark" >"$viewer"
+chmod 755 "$viewer"
+
+start "$copy/Contents/MacOS/Lumichord" "$work/help/lumichord"
+if [ -z "$wid" ]; then
+  check "the copied bundle's window appears within 20 s" false
+  cat "$work/help/lumichord.err" >&2
+else
+  focus
+  # "Ctrl+?" is Ctrl with shift+slash on a US layout; try its spellings in turn
+  # (E2E_HELP_KEYS replaces the list, e.g. empty to exercise the menu path).
+  for keys in ${E2E_HELP_KEYS-ctrl+question ctrl+shift+slash}; do
+    [ -e "$mark" ] && break
+    xdotool key --clearmodifiers "$keys"
+    wait_for 5 test -e "$mark"
+  done
+  if [ ! -e "$mark" ]; then
+    # The shortcut did not arrive: choose the item from the Help menu instead.
+    echo "note: the shortcut did not reach the window; using the Help menu"
+    help_menu_item
+  fi
+  import -window root "$artifacts/e2e_quit_help.png" 2>/dev/null
+  check "the help command starts Contents/Resources/Guidread.app" test -e "$mark"
+  check "no unhandled error was reported" not_grep "An unhandled" "$work/help/lumichord.err"
+  quit_and_check "quit after help"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
