@@ -17,6 +17,10 @@ DECLARE(NSURL_fileURLWithPath);
 DECLARE(NSURL_lastPathComponent);
 DECLARE(NSURL_path);
 DECLARE(NSScreen_mainScreen);
+DECLARE(NSSound_soundNamed);
+DECLARE(NSSound_play);
+DECLARE(NSSound_stop);
+DECLARE(NSSound_isPlaying);
 DECLARE(NSWindow_setBackgroundColor);
 DECLARE(NSWindow_backgroundColor);
 DECLARE(NSWindow_setOpaque);
@@ -50,6 +54,10 @@ const std::vector<MethodEntry>& MethodTable() {
         {"NSURL", '-', "lastPathComponent", NSURL_lastPathComponent},
         {"NSURL", '-', "path", NSURL_path},
         {"NSScreen", '+', "mainScreen", NSScreen_mainScreen},
+        {"NSSound", '+', "soundNamed:", NSSound_soundNamed},
+        {"NSSound", '-', "play", NSSound_play},
+        {"NSSound", '-', "stop", NSSound_stop},
+        {"NSSound", '-', "isPlaying", NSSound_isPlaying},
         {"NSWindow", '-', "setBackgroundColor:", NSWindow_setBackgroundColor},
         {"NSWindow", '-', "backgroundColor", NSWindow_backgroundColor},
         {"NSWindow", '-', "setOpaque:", NSWindow_setOpaque},
