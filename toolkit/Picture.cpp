@@ -1,85 +1,519 @@
-// Minimal eager picture implementation; replaced by the decoding pipeline.
+// Pictures keep a file's encoded bytes and decode on demand: listing and
+// previewing a large desktop picture must not cost a full-size decode.
 #include "Picture.h"
 
 #include "Application.h"
 #include "FolderItem.h"
 #include "QtAccess.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QPainter>
+#include <QScreen>
+
+#include <libheif/heif.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcPicture, "toolkit.picture")
 
 namespace tk {
 
-struct PictureData {
-    QImage image;
+namespace {
+
+// 8192 x 8192 covers every desktop-picture size in use (8K UHD, 6K square) and
+// bounds one 32-bit picture to 256 MiB. A side above 32767 is refused as well:
+// the raster engine works in 16-bit integer coordinates.
+constexpr int64_t kLimitPixels = 8192LL * 8192LL;
+constexpr int kMaxSide = 32767;
+// 16-bit-per-channel files decode to 8 bytes a pixel before we narrow them.
+constexpr int64_t kMaxBytesPerPixel = 8;
+// No picture within the limits is stored in more bytes than its raw pixels.
+constexpr int64_t kMaxFileBytes = kLimitPixels * kMaxBytesPerPixel + (64 << 20);
+
+bool WithinLimits(QSize s) {
+    return s.width() > 0 && s.height() > 0 && s.width() <= kMaxSide && s.height() <= kMaxSide &&
+           int64_t(s.width()) * s.height() <= kLimitPixels;
+}
+
+void RaiseQtAllocationLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(kLimitPixels * kMaxBytesPerPixel >> 20)); });
+}
+
+// ---------------------------------------------------------------- reading files
+
+// The whole regular file, or nothing. O_NONBLOCK keeps a FIFO from blocking the
+// open; fstat on the descriptor then refuses anything but a regular file.
+bool ReadRegularFile(const std::string& path, QByteArray& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFileBytes;
+    if (ok) {
+        Picture::Counters().filesOpened++;
+        out.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < out.size()) {
+            ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += n;
+        }
+        out.truncate(done); // a file that shrank while we read is judged on what we got
+        ok = done > 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// ---------------------------------------------------------------- structure checks
+
+// A JPEG is complete when its segments and scans lead to the EOI marker. libjpeg
+// pads a truncated file with grey and only warns, so this is where truncation
+// is caught.
+bool JpegComplete(const QByteArray& bytes) {
+    const auto* d = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t n = size_t(bytes.size());
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+    size_t i = 2;
+    bool inScan = false;
+    while (i < n) {
+        if (inScan) {
+            const void* p = std::memchr(d + i, 0xFF, n - i);
+            if (!p) return false;
+            i = size_t(static_cast<const uint8_t*>(p) - d);
+            if (i + 1 >= n) return false;
+            const uint8_t m = d[i + 1];
+            if (m == 0x00 || (m >= 0xD0 && m <= 0xD7)) { // stuffed byte or restart marker
+                i += 2;
+                continue;
+            }
+            if (m == 0xFF) { // fill byte before a marker
+                ++i;
+                continue;
+            }
+            inScan = false;
+            continue;
+        }
+        if (d[i] != 0xFF) return false;
+        while (i < n && d[i] == 0xFF) ++i;
+        if (i >= n) return false;
+        const uint8_t m = d[i++];
+        if (m == 0xD9) return true;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue; // markers without a length
+        if (i + 2 > n) return false;
+        const size_t len = size_t(d[i]) << 8 | d[i + 1];
+        if (len < 2 || i + len > n) return false;
+        i += len;
+        if (m == 0xDA) inScan = true;
+    }
+    return false;
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// A PNG is complete when its chunks, each within the file, lead to IEND.
+bool PngComplete(const QByteArray& bytes) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto* d = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t n = size_t(bytes.size());
+    if (n < 8 || std::memcmp(d, kSignature, 8) != 0) return false;
+    for (size_t i = 8; i + 12 <= n;) {
+        const size_t len = BigEndian32(d + i);
+        if (len > n - i - 12) return false;
+        if (std::memcmp(d + i + 4, "IEND", 4) == 0) return true;
+        i += 12 + len;
+    }
+    return false;
+}
+
+// The top-level boxes of an ISO media file must lie within the file; a cut
+// file leaves its last box (the image data) short.
+bool IsoBoxesComplete(const QByteArray& bytes) {
+    const auto* d = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const uint64_t n = uint64_t(bytes.size());
+    uint64_t i = 0;
+    while (i < n) {
+        if (n - i < 8) return false;
+        uint64_t size = BigEndian32(d + i);
+        if (size == 1) {
+            if (n - i < 16) return false;
+            size = uint64_t(BigEndian32(d + i + 8)) << 32 | BigEndian32(d + i + 12);
+        } else if (size == 0) {
+            return true; // runs to the end of the file
+        }
+        if (size < 8 || size > n - i) return false;
+        i += size;
+    }
+    return i == n;
+}
+
+bool HasHeifBrand(const QByteArray& bytes) {
+    if (bytes.size() < 16 || bytes.mid(4, 4) != "ftyp") return false;
+    const auto* d = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const qsizetype boxEnd = std::min<qsizetype>(bytes.size(), BigEndian32(d));
+    auto isHeif = [&](qsizetype at) {
+        const QByteArrayView b(bytes.constData() + at, 4);
+        return b == "heic" || b == "heix" || b == "mif1";
+    };
+    if (isHeif(8)) return true;
+    for (qsizetype at = 16; at + 4 <= boxEnd; at += 4) // compatible brands
+        if (isHeif(at)) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- decoders
+
+struct HeifContextFree {
+    void operator()(heif_context* c) const { heif_context_free(c); }
 };
+struct HeifHandleRelease {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+using HeifContextPtr = std::unique_ptr<heif_context, HeifContextFree>;
+using HeifHandlePtr = std::unique_ptr<heif_image_handle, HeifHandleRelease>;
+
+// The primary image of a HEIF file in memory; `bytes` must outlive the context.
+HeifHandlePtr OpenHeifPrimary(const QByteArray& bytes, HeifContextPtr& ctx) {
+    ctx.reset(heif_context_alloc());
+    if (!ctx) return {};
+    // libheif refuses a side at or above this before it allocates anything.
+    heif_context_set_maximum_image_size_limit(ctx.get(), kMaxSide + 1);
+    if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.constData(), size_t(bytes.size()), nullptr).code !=
+        heif_error_Ok)
+        return {};
+    heif_image_handle* h = nullptr;
+    if (heif_context_get_primary_image_handle(ctx.get(), &h).code != heif_error_Ok) return {};
+    return HeifHandlePtr(h);
+}
+
+// Interleaved RGBA straight from libheif, wrapped without a copy: the QImage
+// releases the heif image when its last reference goes.
+QImage DecodeHeif(const QByteArray& bytes) {
+    HeifContextPtr ctx;
+    HeifHandlePtr handle = OpenHeifPrimary(bytes, ctx);
+    if (!handle) return {};
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    heif_image* img = nullptr;
+    if (heif_decode_image(handle.get(), &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+            heif_error_Ok ||
+        !img)
+        return {};
+    int stride = 0;
+    uint8_t* data = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+    const int w = heif_image_get_width(img, heif_channel_interleaved);
+    const int h = heif_image_get_height(img, heif_channel_interleaved);
+    if (!data || w <= 0 || h <= 0 || stride < w * 4 || stride % 4 != 0) {
+        heif_image_release(img);
+        return {};
+    }
+    return QImage(
+        data, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888,
+        [](void* p) { heif_image_release(static_cast<heif_image*>(p)); }, img);
+}
+
+QImage DecodeQt(const QByteArray& bytes, const QByteArray& format, QSize scaledTo = {}) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer, format);
+    if (scaledTo.isValid()) reader.setScaledSize(scaledTo);
+    QImage image;
+    if (!reader.read(&image)) return {};
+    return image;
+}
+
+// Pictures are 32 bits a pixel so that anyone can paint on them; formats that
+// already are stay as they are (no copy).
+void Ensure32Bit(QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_Invalid:
+        return;
+    default:
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
+}
+
+QImage Transparent(QSize pixels) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- sources
+
+// An opened file: its encoded bytes and header size, shared by every picture
+// that adopted it and never changed by any of them. The full pixels are decoded
+// at most once and cached here; the bytes are dropped then, nothing needs them again.
+struct PictureSource {
+    enum class Codec { Qt, Heif } codec = Codec::Qt;
+    QByteArray format; // Qt's name for it
+    QSize pixels;
+    qreal devicePixelRatio = 1;
+
+    std::mutex mutex;
+    QByteArray bytes;
+    QImage full;
+    bool decoded = false;
+
+    QImage Decode(QSize scaledTo = {}) const {
+        return codec == Codec::Heif ? DecodeHeif(bytes) : DecodeQt(bytes, format, scaledTo);
+    }
+
+    QImage Full() {
+        std::lock_guard lock(mutex);
+        if (decoded) return full;
+        Picture::Counters().fullDecodes++;
+        QImage image = Decode();
+        if (image.size() != pixels) {
+            // The header was sound but the body is not: show nothing rather than fail later.
+            qCWarning(lcPicture) << "undecodable picture data," << pixels << "picture left transparent";
+            image = Transparent(pixels);
+        }
+        Ensure32Bit(image);
+        image.setDevicePixelRatio(devicePixelRatio);
+        full = image;
+        decoded = true;
+        bytes = QByteArray();
+        return full;
+    }
+
+    // Pixels at exactly `size`, for a draw that scales the whole picture. Full
+    // pixels are scaled when they exist; otherwise the file is decoded for this
+    // draw alone (JPEG scales in the DCT) and nothing full-size is kept.
+    QImage ScaledTo(QSize size) {
+        QImage image;
+        {
+            std::lock_guard lock(mutex);
+            if (decoded) {
+                image = full;
+            } else {
+                Picture::Counters().scaledDecodes++;
+                image = Decode(format == "jpeg" ? size : QSize());
+                if (image.isNull()) {
+                    qCWarning(lcPicture) << "undecodable picture data," << pixels << "picture left transparent";
+                    return Transparent(size);
+                }
+            }
+        }
+        if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        Ensure32Bit(image);
+        image.setDevicePixelRatio(1);
+        return image;
+    }
+};
+
+struct PictureData {
+    int64_t width = 0, height = 0;        // in points
+    std::shared_ptr<PictureSource> source; // pixels still encoded, until materialised
+    QImage image;
+    bool materialised = false;
+
+    // Never drawn into and no pixels handed out: the content is transparent and
+    // may be replaced wholesale.
+    bool Fresh() const { return !materialised && !source; }
+
+    QImage& Pixels() {
+        if (!materialised) {
+            image = source ? source->Full() : Transparent(QSize(int(width), int(height)));
+            source.reset();
+            materialised = true;
+        }
+        return image;
+    }
+
+    void Adopt(const PictureData& other) {
+        source = other.source;
+        image = other.image; // shared until either side paints (copy on write)
+        materialised = other.materialised;
+    }
+
+    void SetPixels(QImage pixels) {
+        Ensure32Bit(pixels);
+        image = std::move(pixels);
+        source.reset();
+        materialised = true;
+        const QSizeF points = image.deviceIndependentSize();
+        width = int64_t(std::ceil(points.width()));
+        height = int64_t(std::ceil(points.height()));
+    }
+};
+
+// ---------------------------------------------------------------- Picture
 
 Picture::Picture(int64_t width, int64_t height, int64_t)
     : d_(std::make_unique<PictureData>()), graphics_(std::make_unique<Graphics>(*this)) {
-    d_->image = QImage(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-    d_->image.fill(Qt::transparent);
+    // No pixels yet: a picture that is only ever replaced by a drawing never allocates its own.
+    d_->width = std::max<int64_t>(0, width);
+    d_->height = std::max<int64_t>(0, height);
 }
 Picture::~Picture() = default;
 
-int64_t Picture::Width() const { return d_->image.width(); }
-int64_t Picture::Height() const { return d_->image.height(); }
+int64_t Picture::Width() const { return d_->width; }
+int64_t Picture::Height() const { return d_->height; }
 Graphics& Picture::GetGraphics() { return *graphics_; }
-const QImage& Picture::Image() const { return d_->image; }
-void Picture::SetImage(const QImage& image) { d_->image = image; }
-int64_t Picture::AllocationLimitPixels() { return 16384LL * 16384LL; }
+const QImage& Picture::Image() const { return d_->Pixels(); }
+void Picture::SetImage(const QImage& image) { d_->SetPixels(image); }
+int64_t Picture::AllocationLimitPixels() { return kLimitPixels; }
 Picture::Stats& Picture::Counters() {
     static Stats s;
     return s;
 }
 
-static Ref<Picture> FromImage(const QImage& img) {
-    if (img.isNull()) return nullptr;
-    auto p = std::make_shared<Picture>(1, 1);
-    p->SetImage(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    return p;
+// Reads the header only: the size is checked against the limits before
+// anything is allocated for pixels.
+Ref<Picture> Picture::OpenFile(const std::string& path, double devicePixelRatio) {
+    RaiseQtAllocationLimit();
+    QByteArray bytes;
+    if (!ReadRegularFile(path, bytes)) return nullptr;
+
+    auto source = std::make_shared<PictureSource>();
+    source->devicePixelRatio = devicePixelRatio;
+    const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+    if (HasHeifBrand(bytes) || suffix == QLatin1String("heic") || suffix == QLatin1String("heif")) {
+        if (!IsoBoxesComplete(bytes)) return nullptr;
+        HeifContextPtr ctx;
+        HeifHandlePtr handle = OpenHeifPrimary(bytes, ctx);
+        if (!handle) return nullptr;
+        source->codec = PictureSource::Codec::Heif;
+        source->pixels = QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    } else {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::ReadOnly)) return nullptr;
+        QImageReader reader(&buffer);
+        source->format = reader.format();
+        source->pixels = reader.size();
+        if (source->format.isEmpty()) return nullptr;
+        if (source->format == "jpeg" && !JpegComplete(bytes)) return nullptr;
+        if (source->format == "png" && !PngComplete(bytes)) return nullptr;
+    }
+    const bool checked = source->codec == PictureSource::Codec::Heif || source->format == "jpeg" ||
+                         source->format == "png";
+    if ((checked || source->pixels.isValid()) && !WithinLimits(source->pixels)) return nullptr;
+    source->bytes = std::move(bytes);
+
+    auto picture = std::make_shared<Picture>(0, 0);
+    if (!checked) {
+        // Formats without a structure check here are decoded now, so that a
+        // broken file is nil rather than a blank picture later.
+        Counters().fullDecodes++;
+        QImage image = source->Decode();
+        if (image.isNull() || !WithinLimits(image.size())) return nullptr;
+        image.setDevicePixelRatio(devicePixelRatio);
+        picture->SetImage(image);
+        return picture;
+    }
+    PictureData& d = *picture->d_;
+    d.width = int64_t(std::ceil(source->pixels.width() / devicePixelRatio));
+    d.height = int64_t(std::ceil(source->pixels.height() / devicePixelRatio));
+    d.source = std::move(source);
+    return picture;
 }
 
-Ref<Picture> Picture::Open(const FolderItem& file) {
-    QFileInfo fi(QString::fromStdString(file.NativePath()));
-    if (!fi.isFile()) return nullptr;
-    Counters().filesOpened++;
-    QImageReader r(fi.absoluteFilePath());
-    QImage img = r.read();
-    if (!img.isNull()) Counters().fullDecodes++;
-    return FromImage(img);
+Ref<Picture> Picture::Open(const FolderItem& file) { return OpenFile(file.NativePath(), 1); }
+Ref<Picture> Picture::OpenVector(const FolderItem& file) { return OpenFile(file.NativePath(), 1); }
+
+namespace {
+
+QDir ResourcesDir() {
+    if (const char* dir = getenv("TOOLKIT_RESOURCES_DIR"); dir && *dir) return QDir(QString::fromLocal8Bit(dir));
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
 }
-Ref<Picture> Picture::OpenVector(const FolderItem& file) { return Open(file); }
+
+} // namespace
 
 Ref<Picture> Picture::OpenBundle(std::string_view name) {
     EnsureApplicationObject();
-    QDir res(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
-    QString n = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    const QDir res = ResourcesDir();
+    const QString n = QString::fromUtf8(name.data(), qsizetype(name.size()));
     QString path = res.filePath(n);
-    if (!QFileInfo(path).isFile()) path = res.filePath(n + QStringLiteral(".png"));
+    if (n.isEmpty() || !QFileInfo(path).isFile()) path = res.filePath(n + QStringLiteral(".png"));
     if (!QFileInfo(path).isFile()) return nullptr;
-    return Open(FolderItem(path.toStdString()));
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && screen->devicePixelRatio() > 1) {
+        const QFileInfo primary(path);
+        const QString suffix = primary.suffix();
+        const QString hiRes = primary.dir().filePath(primary.completeBaseName() + QStringLiteral("@2x") +
+                                                     (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+        if (QFileInfo(hiRes).isFile())
+            if (Ref<Picture> p = OpenFile(hiRes.toStdString(), 2)) return p;
+    }
+    return OpenFile(path.toStdString(), 1);
 }
 
 QImage ToQImage(const Picture& p) { return p.Image(); }
 
+// ---------------------------------------------------------------- Graphics
+
 void Graphics::DrawPicture(const Picture& p, int64_t x, int64_t y) {
-    QImage& img = target_.d_->image;
-    QPainter painter(&img);
-    painter.drawImage(QPointF(double(x), double(y)), p.Image());
+    PictureData& t = *target_.d_;
+    PictureData& s = *p.d_;
+    if (s.Fresh()) return; // transparent: drawing it changes nothing
+    if (&t != &s && t.Fresh() && x == 0 && y == 0 && t.width == s.width && t.height == s.height) {
+        t.Adopt(s);
+        return;
+    }
+    const QImage src = s.Pixels();
+    QImage& dst = t.Pixels();
+    if (dst.isNull()) return;
+    QPainter painter(&dst);
+    painter.drawImage(QPointF(double(x), double(y)), src);
 }
 
 void Graphics::DrawPicture(const Picture& p, int64_t dx, int64_t dy, int64_t dw, int64_t dh, int64_t sx, int64_t sy,
                            int64_t sw, int64_t sh) {
-    QImage& img = target_.d_->image;
-    QPainter painter(&img);
+    PictureData& t = *target_.d_;
+    PictureData& s = *p.d_;
+    if (s.Fresh()) return;
+    if (&t != &s && t.Fresh() && dx == 0 && dy == 0 && sx == 0 && sy == 0 && dw == t.width && dh == t.height &&
+        sw == s.width && sh == s.height && dw > 0 && dh > 0) {
+        // The target is the whole drawing: decode (or scale) straight to its size.
+        const QSize size{int(dw), int(dh)};
+        QImage scaled = s.materialised ? s.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                       : s.source->ScaledTo(size);
+        if (!scaled.isNull()) {
+            scaled.setDevicePixelRatio(1);
+            t.SetPixels(std::move(scaled));
+            return;
+        }
+    }
+    const QImage src = s.Pixels();
+    QImage& dst = t.Pixels();
+    if (dst.isNull() || src.isNull()) return;
+    // The source rectangle is in points; QPainter takes it in the image's pixels.
+    const qreal r = src.devicePixelRatio();
+    QPainter painter(&dst);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(double(dx), double(dy), double(dw), double(dh)), p.Image(),
-                      QRectF(double(sx), double(sy), double(sw), double(sh)));
+    painter.drawImage(QRectF(double(dx), double(dy), double(dw), double(dh)), src,
+                      QRectF(double(sx) * r, double(sy) * r, double(sw) * r, double(sh) * r));
 }
 
-intptr_t Graphics::Handle(int64_t) { return reinterpret_cast<intptr_t>(&target_.d_->image); }
+intptr_t Graphics::Handle(int64_t type) {
+    if (type != 5) return 0;
+    return reinterpret_cast<intptr_t>(&target_.d_->Pixels());
+}
 
 } // namespace tk

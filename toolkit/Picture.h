@@ -33,19 +33,27 @@ public:
     // the same picture as Open.
     static Ref<Picture> OpenVector(const FolderItem& file);
     // A picture of the running program's bundle, Contents/Resources/<name>, with
-    // or without its extension (NAME.png, NAME@2x.png for high resolution).
+    // or without its extension (NAME.png). On a screen whose device pixel ratio
+    // is above 1 the NAME@2x variant is used when present, with device pixel
+    // ratio 2: Width and Height are points (the 1x size) either way.
+    // TOOLKIT_RESOURCES_DIR, when set, replaces the Resources folder (tests).
     static Ref<Picture> OpenBundle(std::string_view name);
 
-    // The pixels, decoded on demand (a file keeps its encoded bytes until then).
+    // The pixels at full size, decoded on demand: a picture opened from a file
+    // keeps its encoded bytes, and Width and Height come from the file's header.
+    // A file whose header is sound but whose image data turns out not to decode
+    // gives transparent pixels.
     const QImage& Image() const;
-    // Replaces the content.
+    // Replaces the content (and the size, in points).
     void SetImage(const QImage& image);
 
-    // Largest picture the openers accept, in pixels (width * height).
+    // Largest picture the openers accept, in pixels (width * height); a side
+    // above 32767 is refused too. Checked against the header before decoding.
     static int64_t AllocationLimitPixels();
 
-    // Counters that tests and benchmarks read: how many times a file was
-    // opened and how many full decodes happened.
+    // Counters that tests and benchmarks read: files read by the openers, full
+    // decodes (full-size pixels, kept for every picture sharing the file) and
+    // scaled decodes (a file decoded for one scaled draw of the whole picture).
     struct Stats {
         int64_t filesOpened = 0, fullDecodes = 0, scaledDecodes = 0;
     };
@@ -53,6 +61,7 @@ public:
 
 private:
     friend class Graphics;
+    static Ref<Picture> OpenFile(const std::string& path, double devicePixelRatio);
     std::unique_ptr<PictureData> d_;
     std::unique_ptr<Graphics> graphics_;
 };
@@ -60,12 +69,17 @@ private:
 class Graphics {
 public:
     explicit Graphics(Picture& target) : target_(target) {}
-    // Draws the whole picture at x, y at its own size.
+    // Draws the whole picture at x, y at its own size. Onto a new, never drawn
+    // picture of the same size at 0, 0 this shares p's pixels (or its undecoded
+    // file) instead of copying; either side copies before it is painted on.
     void DrawPicture(const Picture& p, int64_t x, int64_t y);
     // Draws the source rectangle of p scaled into the destination rectangle.
+    // All of p into all of a new, never drawn picture decodes straight to the
+    // target's size, or scales p's pixels when they are decoded already.
     void DrawPicture(const Picture& p, int64_t dx, int64_t dy, int64_t dw, int64_t dh, int64_t sx, int64_t sy,
                      int64_t sw, int64_t sh);
-    // Native handle by type; type 5 is the drawing context native/ draws through.
+    // Native handle by type: type 5 gives a QImage* of the target's pixels,
+    // materialised, for native/ to paint into; other types give 0.
     intptr_t Handle(int64_t type);
     Picture& Target() { return target_; }
 

@@ -1,0 +1,5 @@
+toolkit_test(toolkit_picture_test SOURCES toolkit_picture_test.cpp LIBS PkgConfig::HEIF)
+# The bundle pictures again on a high-resolution screen, where the @2x files are used.
+add_test(NAME toolkit_picture_test_hidpi COMMAND toolkit_picture_test --gtest_filter=BundlePictureTest.*)
+set_tests_properties(toolkit_picture_test_hidpi PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2" TIMEOUT 300)

@@ -1,0 +1,448 @@
+// The picture pipeline: opening files safely, HEIC through libheif, decoding
+// on demand (one decode per preview) and bundle pictures at 1x and 2x.
+#include "toolkit/Application.h"
+#include "toolkit/FolderItem.h"
+#include "toolkit/Picture.h"
+#include "toolkit/QtAccess.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+using tk::Picture;
+
+namespace {
+
+// Distinct colours in the four quadrants: a wrong offset, flip, scale or channel
+// order shows in at least one of them.
+const QColor kQuadrant[4] = {QColor(220, 30, 30), QColor(30, 200, 60), QColor(40, 60, 220), QColor(240, 220, 40)};
+
+QImage Quadrants(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 2, h / 2, kQuadrant[0]);
+    p.fillRect(w / 2, 0, w - w / 2, h / 2, kQuadrant[1]);
+    p.fillRect(0, h / 2, w / 2, h - h / 2, kQuadrant[2]);
+    p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, kQuadrant[3]);
+    return image;
+}
+
+::testing::AssertionResult Near(QColor got, QColor want, int tolerance) {
+    if (std::abs(got.red() - want.red()) <= tolerance && std::abs(got.green() - want.green()) <= tolerance &&
+        std::abs(got.blue() - want.blue()) <= tolerance && got.alpha() == 255)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << got.name(QColor::HexArgb).toStdString() << ", want "
+                                         << want.name().toStdString();
+}
+
+// Samples the middle of each quadrant.
+void ExpectQuadrants(const QImage& image, int tolerance) {
+    ASSERT_FALSE(image.isNull());
+    const int w = image.width(), h = image.height();
+    const QPoint centres[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+    for (int q = 0; q < 4; ++q)
+        EXPECT_TRUE(Near(image.pixelColor(centres[q]), kQuadrant[q], tolerance)) << "quadrant " << q;
+}
+
+QByteArray Encode(const QImage& image, const char* format, int quality = 90) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return bytes;
+}
+
+bool HaveHevcEncoder() { return heif_have_encoder_for_format(heif_compression_HEVC) != 0; }
+
+heif_error AppendBytes(heif_context*, const void* data, size_t size, void* out) {
+    static_cast<QByteArray*>(out)->append(static_cast<const char*>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+QByteArray EncodeHeic(const QImage& source) {
+    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    QByteArray out;
+    if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code == heif_error_Ok) {
+        heif_encoder_set_lossy_quality(encoder, 90);
+        heif_image* img = nullptr;
+        heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
+        heif_image_add_plane(img, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+        for (int y = 0; y < rgb.height(); ++y)
+            memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width() * 3));
+        if (heif_context_encode_image(ctx, img, encoder, nullptr, nullptr).code == heif_error_Ok) {
+            heif_writer writer{1, AppendBytes};
+            heif_context_write(ctx, &writer, &out);
+        }
+        heif_image_release(img);
+        heif_encoder_release(encoder);
+    }
+    heif_context_free(ctx);
+    EXPECT_FALSE(out.isEmpty()) << "HEIC encoding failed";
+    return out;
+}
+
+uint32_t Crc32(const char* data, size_t n) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= uint8_t(data[i]);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBigEndian(QByteArray& b, qsizetype at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = char(v >> (8 * (bytes - 1 - i)));
+}
+
+// A real PNG whose IHDR claims another size, with the chunk's CRC made right
+// so that only the size is wrong.
+QByteArray PngClaiming(uint32_t w, uint32_t h) {
+    QByteArray png = Encode(Quadrants(16, 16), "png");
+    const qsizetype ihdr = png.indexOf("IHDR");
+    PutBigEndian(png, ihdr + 4, w, 4);
+    PutBigEndian(png, ihdr + 8, h, 4);
+    PutBigEndian(png, ihdr + 17, Crc32(png.constData() + ihdr, 17), 4);
+    return png;
+}
+
+// A real baseline JPEG whose frame header claims another size.
+QByteArray JpegClaiming(uint16_t w, uint16_t h) {
+    QByteArray jpeg = Encode(Quadrants(16, 16), "jpeg");
+    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    PutBigEndian(jpeg, sof + 5, h, 2);
+    PutBigEndian(jpeg, sof + 7, w, 2);
+    return jpeg;
+}
+
+// A HEIC whose image-size property claims another size.
+QByteArray HeicClaiming(const QByteArray& heic, uint32_t w, uint32_t h) {
+    QByteArray b = heic;
+    const qsizetype ispe = b.indexOf("ispe");
+    PutBigEndian(b, ispe + 8, w, 4);
+    PutBigEndian(b, ispe + 12, h, 4);
+    return b;
+}
+
+// Enough detail that the files are not trivially small.
+QImage Detailed(int w, int h) {
+    QImage image = Quadrants(w, h);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; x += 3) line[x] ^= rng.generate() & 0x0F0F0F;
+    }
+    return image;
+}
+
+class PictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tk::EnsureApplicationObject();
+        ASSERT_TRUE(dir_.isValid());
+        Picture::Counters() = {};
+    }
+
+public:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    std::string Write(const QString& name, const QByteArray& bytes) const {
+        QFile f(Path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return Path(name).toStdString();
+    }
+    static int64_t Decodes() { return Picture::Counters().fullDecodes + Picture::Counters().scaledDecodes; }
+
+protected:
+    QTemporaryDir dir_;
+};
+
+// ---------------------------------------------------------------- bad input
+
+TEST_F(PictureTest, BadFilesAreNilWithoutDecoding) {
+    const QByteArray jpeg = Encode(Detailed(400, 300), "jpeg");
+    const QByteArray png = Encode(Detailed(400, 300), "png");
+    struct Case {
+        const char* what;
+        std::function<std::string(PictureTest&)> make;
+    };
+    const Case cases[] = {
+        {"missing file", [](PictureTest& t) { return t.Path("none.jpg").toStdString(); }},
+        {"folder named set.png",
+         [](PictureTest& t) {
+             QDir().mkpath(t.Path("set.png"));
+             return t.Path("set.png").toStdString();
+         }},
+        {"zero bytes", [](PictureTest& t) { return t.Write("empty.jpg", {}); }},
+        {"truncated JPEG", [&](PictureTest& t) { return t.Write("cut.jpg", jpeg.left(jpeg.size() * 6 / 10)); }},
+        {"truncated PNG", [&](PictureTest& t) { return t.Write("cut.png", png.left(png.size() * 6 / 10)); }},
+        {"garbage named .jpg",
+         [](PictureTest& t) { return t.Write("garbage.jpg", QByteArray("no picture at all\n").repeated(200)); }},
+        {"PNG claiming 100000x100000", [](PictureTest& t) { return t.Write("huge.png", PngClaiming(100000, 100000)); }},
+        {"JPEG claiming 65000x65000", [](PictureTest& t) { return t.Write("huge.jpg", JpegClaiming(65000, 65000)); }},
+        {"FIFO named .jpg",
+         [](PictureTest& t) {
+             const std::string path = t.Path("pipe.jpg").toStdString();
+             EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+             return path;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture::Counters() = {};
+        const tk::FolderItem file(c.make(*this));
+        EXPECT_EQ(Picture::Open(file), nullptr);
+        EXPECT_EQ(Picture::OpenVector(file), nullptr);
+        EXPECT_EQ(Decodes(), 0);
+    }
+}
+
+TEST_F(PictureTest, HeaderClaimsAreCheckedAgainstTheLimit) {
+    EXPECT_GE(Picture::AllocationLimitPixels(), 6000 * 6000);
+    // Just inside the limit opens (header only, nothing decoded); just past it does not.
+    const auto side = int64_t(std::sqrt(double(Picture::AllocationLimitPixels())));
+    auto inside = Picture::Open(tk::FolderItem(Write("in.png", PngClaiming(uint32_t(side), uint32_t(side)))));
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->Width(), side);
+    const auto past = uint32_t(side + 1);
+    EXPECT_EQ(Picture::Open(tk::FolderItem(Write("out.png", PngClaiming(uint32_t(side), past)))), nullptr);
+    EXPECT_EQ(Picture::Open(tk::FolderItem(Write("long.png", PngClaiming(40000, 16)))), nullptr);
+    EXPECT_EQ(Decodes(), 0);
+}
+
+TEST_F(PictureTest, LargeJpegWithinTheLimitOpensAndDecodes) {
+    auto p = Picture::Open(tk::FolderItem(Write("big.jpg", Encode(Quadrants(6000, 6000), "jpeg", 80))));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Width(), 6000);
+    EXPECT_EQ(p->Height(), 6000);
+    const QImage& image = p->Image();
+    EXPECT_EQ(image.size(), QSize(6000, 6000));
+    ExpectQuadrants(image, 12);
+}
+
+// ---------------------------------------------------------------- HEIC
+
+TEST_F(PictureTest, HeicOpensThroughLibheif) {
+    if (!HaveHevcEncoder()) GTEST_SKIP() << "libheif has no HEVC encoder here";
+    const QByteArray heic = EncodeHeic(Quadrants(96, 64));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"photo.heic", heic, true},
+        {"photo.heif", heic, true},
+        {"by-content.jpg", heic, true},
+        {"cut.heic", heic.left(heic.size() - 200), false},
+        {"huge.heic", HeicClaiming(heic, 100000, 100000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture::Counters() = {};
+        const tk::FolderItem file(Write(c.name, c.bytes));
+        for (auto open : {&Picture::Open, &Picture::OpenVector}) {
+            auto p = open(file);
+            if (!c.opens) {
+                EXPECT_EQ(p, nullptr);
+                EXPECT_EQ(Decodes(), 0);
+                continue;
+            }
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->Width(), 96);
+            EXPECT_EQ(p->Height(), 64);
+            EXPECT_EQ(p->Image().size(), QSize(96, 64));
+            ExpectQuadrants(p->Image(), 24);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- decoding on demand
+
+// What the program does to show a picture: a full-size copy kept for the Copy
+// command and a scaled preview for the canvas.
+struct Preview {
+    Picture::Stats afterOpen, afterPreview;
+    std::shared_ptr<Picture> copy;
+    QImage shown;
+};
+
+Preview ShowLikeTheProgram(const tk::Ref<Picture>& p) {
+    Preview r;
+    r.afterOpen = Picture::Counters();
+    r.copy = std::make_shared<Picture>(p->Width(), p->Height());
+    r.copy->GetGraphics().DrawPicture(*p, 0, 0);
+    auto preview = std::make_shared<Picture>(690, 400);
+    preview->GetGraphics().DrawPicture(*p, 0, 0, 690, 400, 0, 0, p->Width(), p->Height());
+    r.shown = tk::ToQImage(*preview);
+    r.afterPreview = Picture::Counters();
+    return r;
+}
+
+TEST_F(PictureTest, PreviewDecodesOnceAndTheCopyKeepsFullPixels) {
+    struct Case {
+        const char* name;
+        std::function<QByteArray(const QImage&)> encode;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"wide.jpg", [](const QImage& i) { return Encode(i, "jpeg"); }, 12},
+        {"wide.png", [](const QImage& i) { return Encode(i, "png"); }, 0},
+        {"wide.heic", [](const QImage& i) { return HaveHevcEncoder() ? EncodeHeic(i) : QByteArray(); }, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = c.encode(Quadrants(2000, 1000));
+        if (bytes.isEmpty()) continue; // no HEVC encoder
+        Picture::Counters() = {};
+        auto p = Picture::Open(tk::FolderItem(Write(c.name, bytes)));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Width(), 2000);
+        EXPECT_EQ(p->Height(), 1000);
+
+        Preview r = ShowLikeTheProgram(p);
+        EXPECT_EQ(r.afterOpen.filesOpened, 1);
+        EXPECT_EQ(r.afterOpen.fullDecodes + r.afterOpen.scaledDecodes, 0) << "Width/Height must come from the header";
+        EXPECT_EQ(r.afterPreview.fullDecodes + r.afterPreview.scaledDecodes, 1);
+        EXPECT_EQ(r.shown.size(), QSize(690, 400));
+        ExpectQuadrants(r.shown, c.tolerance + 4);
+
+        // The Copy command: a new picture of the copy's size with the copy drawn at 0, 0.
+        auto clip = std::make_shared<Picture>(r.copy->Width(), r.copy->Height());
+        clip->GetGraphics().DrawPicture(*r.copy, 0, 0);
+        const QImage full = tk::ToQImage(*clip);
+        EXPECT_EQ(full.size(), QSize(2000, 1000));
+        ExpectQuadrants(full, c.tolerance);
+        EXPECT_EQ(Picture::Counters().fullDecodes, r.afterPreview.fullDecodes + 1);
+
+        // Every picture sharing the file now has its pixels: nothing decodes again.
+        const Picture::Stats before = Picture::Counters();
+        EXPECT_EQ(p->Image().constBits(), full.constBits());
+        ShowLikeTheProgram(p);
+        EXPECT_EQ(Decodes(), before.fullDecodes + before.scaledDecodes);
+    }
+}
+
+TEST_F(PictureTest, OtherDrawsDecodeOnceAndLandWhereAsked) {
+    auto p = Picture::Open(tk::FolderItem(Write("q.png", Encode(Quadrants(200, 100), "png"))));
+    ASSERT_NE(p, nullptr);
+    Picture target(300, 200);
+    target.GetGraphics().DrawPicture(*p, 10, 20);                            // offset: no sharing
+    target.GetGraphics().DrawPicture(*p, 0, 150, 40, 40, 100, 50, 100, 50); // the yellow quadrant, shrunk
+    EXPECT_EQ(Picture::Counters().fullDecodes, 1);
+    EXPECT_EQ(Picture::Counters().scaledDecodes, 0);
+
+    const QImage& img = target.Image();
+    EXPECT_EQ(img.pixelColor(5, 5).alpha(), 0);
+    EXPECT_TRUE(Near(img.pixelColor(10, 20), kQuadrant[0], 0));
+    EXPECT_TRUE(Near(img.pixelColor(209, 119), kQuadrant[3], 0));
+    EXPECT_EQ(img.pixelColor(210, 120).alpha(), 0);
+    EXPECT_TRUE(Near(img.pixelColor(20, 170), kQuadrant[3], 0));
+    EXPECT_EQ(img.pixelColor(20, 195).alpha(), 0) << "scaled draw spilled out of its rectangle";
+    EXPECT_EQ(img.pixelColor(45, 170).alpha(), 0) << "scaled draw spilled out of its rectangle";
+}
+
+TEST_F(PictureTest, SharedPixelsAreCopiedBeforeEitherSideChanges) {
+    auto p = Picture::Open(tk::FolderItem(Write("q.jpg", Encode(Quadrants(200, 100), "jpeg"))));
+    ASSERT_NE(p, nullptr);
+    Picture copy(200, 100);
+    copy.GetGraphics().DrawPicture(*p, 0, 0);
+
+    // native/ paints through the handle: only the copy changes.
+    EXPECT_EQ(copy.GetGraphics().Handle(1), 0);
+    auto* pixels = reinterpret_cast<QImage*>(copy.GetGraphics().Handle(5));
+    ASSERT_NE(pixels, nullptr);
+    {
+        QPainter painter(pixels);
+        painter.fillRect(0, 0, 100, 50, Qt::black);
+    }
+    EXPECT_TRUE(Near(copy.Image().pixelColor(50, 25), Qt::black, 0));
+    EXPECT_TRUE(Near(p->Image().pixelColor(50, 25), kQuadrant[0], 12));
+
+    // Replacing the original leaves a picture that shares it untouched.
+    Picture second(200, 100);
+    second.GetGraphics().DrawPicture(*p, 0, 0);
+    p->SetImage(QImage(30, 20, QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(p->Width(), 30);
+    EXPECT_EQ(p->Height(), 20);
+    EXPECT_EQ(second.Image().size(), QSize(200, 100));
+    EXPECT_TRUE(Near(second.Image().pixelColor(150, 75), kQuadrant[3], 12));
+    EXPECT_EQ(Picture::Counters().fullDecodes + Picture::Counters().scaledDecodes, 1);
+}
+
+// ---------------------------------------------------------------- bundle pictures
+
+class BundlePictureTest : public PictureTest {
+protected:
+    void SetUp() override {
+        PictureTest::SetUp();
+        // Left and right halves differ, and the 2x file differs from the 1x one.
+        const auto save = [this](const QString& name, QSize size, QColor left, QColor right) {
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(left);
+            QPainter(&image).fillRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height(), right);
+            ASSERT_TRUE(image.save(Path(name), "png"));
+        };
+        save("arrow.png", {10, 6}, Qt::red, Qt::yellow);
+        save("arrow@2x.png", {20, 12}, Qt::blue, Qt::magenta);
+        save("plain.png", {8, 8}, Qt::green, Qt::green);
+        qputenv("TOOLKIT_RESOURCES_DIR", dir_.path().toLocal8Bit());
+    }
+    void TearDown() override { qunsetenv("TOOLKIT_RESOURCES_DIR"); }
+};
+
+// Runs once at the screen's own ratio and once under QT_SCALE_FACTOR=2.
+TEST_F(BundlePictureTest, FoundWithOrWithoutExtensionAndSizedInPoints) {
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) ASSERT_GT(ratio, 1);
+    const bool hiRes = ratio > 1;
+    struct Case {
+        const char* name;
+        int points;
+        bool hasHiRes;
+        QColor left, right, hiResLeft, hiResRight;
+    };
+    const Case cases[] = {
+        {"arrow", 10, true, Qt::red, Qt::yellow, Qt::blue, Qt::magenta},
+        {"arrow.png", 10, true, Qt::red, Qt::yellow, Qt::blue, Qt::magenta},
+        {"plain", 8, false, Qt::green, Qt::green, Qt::green, Qt::green},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = Picture::OpenBundle(c.name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Width(), c.points);
+        const bool twice = hiRes && c.hasHiRes;
+        const QImage& image = p->Image();
+        EXPECT_EQ(image.devicePixelRatio(), twice ? 2.0 : 1.0);
+        EXPECT_EQ(image.width(), twice ? 2 * c.points : c.points);
+        EXPECT_TRUE(Near(image.pixelColor(1, 1), twice ? c.hiResLeft : c.left, 0));
+
+        // Source rectangles are in points whatever the file's resolution: the right half.
+        Picture half(c.points / 2, 6);
+        half.GetGraphics().DrawPicture(*p, 0, 0, c.points / 2, 6, c.points / 2, 0, c.points / 2, 6);
+        EXPECT_TRUE(Near(half.Image().pixelColor(1, 1), twice ? c.hiResRight : c.right, 0));
+        EXPECT_TRUE(Near(half.Image().pixelColor(c.points / 2 - 1, 1), twice ? c.hiResRight : c.right, 0));
+    }
+    EXPECT_EQ(Picture::OpenBundle("missing"), nullptr);
+    EXPECT_EQ(Picture::OpenBundle(""), nullptr);
+}
+
+} // namespace
