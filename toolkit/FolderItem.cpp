@@ -96,20 +96,31 @@ Ref<FolderItem> FolderItem::Child(std::string_view name) const {
     return std::make_shared<FolderItem>(exact.toStdString());
 }
 
-static QStringList Entries(const std::string& path) {
-    return QDir(QString::fromStdString(path))
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+const std::vector<std::string>& FolderItem::Entries() const {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        entries_.clear();
+        listedAt_ = -1;
+        return entries_;
+    }
+    int64_t changed = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (changed != listedAt_) {
+        entries_.clear();
+        const QStringList names = QDir(Q(path_)).entryList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString& n : names) entries_.push_back(n.toStdString());
+        listedAt_ = changed;
+    }
+    return entries_;
 }
 
-int64_t FolderItem::Count() const {
-    if (!IsFolder()) return 0;
-    return Entries(path_).size();
-}
+int64_t FolderItem::Count() const { return int64_t(Entries().size()); }
 
 Ref<FolderItem> FolderItem::ChildAt(int64_t index) const {
-    QStringList e = IsFolder() ? Entries(path_) : QStringList();
-    if (index < 1 || index > e.size()) throw OutOfBoundsException("folder entry " + std::to_string(index) + " out of range");
-    return std::make_shared<FolderItem>(QDir(Q(path_)).filePath(e[qsizetype(index - 1)]).toStdString());
+    const auto& e = Entries();
+    if (index < 1 || index > int64_t(e.size()))
+        throw OutOfBoundsException("folder entry " + std::to_string(index) + " out of range");
+    return std::make_shared<FolderItem>(path_ + (path_.empty() || path_.back() != '/' ? "/" : "") + e[size_t(index - 1)]);
 }
 
 void FolderItem::CreateFolder() const {

@@ -36,7 +36,11 @@ public:
     void Open(bool activate = false) const;
 
 private:
+    // The folder's entries, listed once and listed again when the folder changes.
+    const std::vector<std::string>& Entries() const;
     std::string path_;
+    mutable std::vector<std::string> entries_;
+    mutable int64_t listedAt_ = -1; // the folder's change time (ns) when listed
 };
 
 namespace SpecialFolder {
