@@ -3,22 +3,11 @@
 # HOME and checks what lands on the Desktop.
 # Usage: copyresorce_test.sh path/to/copyresorce.command
 set -u
+. "$(dirname -- "${BASH_SOURCE[0]}")/lib/checks.sh"
 
 script=${1:?usage: $0 path/to/copyresorce.command}
 script=$(cd -- "$(dirname -- "$script")" && pwd)/$(basename -- "$script")
 
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $name" >&2
-  fi
-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf -- "$tmp"' EXIT
@@ -172,5 +161,4 @@ estatus=$?
 check "unmakeable Desktop exits non-zero" test "$estatus" -ne 0
 check "unmakeable Desktop is reported" grep -qF "Cannot create the Desktop folder" <<<"$err"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -4,6 +4,7 @@
 # on Ctrl+?, and quits with status 0 on Ctrl+Q.
 # Usage: e2e_quit_test.sh BUILD/Lumichord.app
 set -u
+. "$(dirname -- "${BASH_SOURCE[0]}")/lib/checks.sh"
 
 bundle=$(cd "${1:?usage: $0 Lumichord.app}" && pwd)
 
@@ -16,8 +17,6 @@ fi
 artifacts="$(dirname "$bundle")/test-artifacts"
 mkdir -p "$artifacts"
 work=$(mktemp -d /tmp/lumichord-e2e.XXXXXX)
-passed=0
-failed=0
 app_pid=""
 
 cleanup() {
@@ -26,17 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-check() { # description, then a command that succeeds when the check holds
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $what"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-  fi
-}
 
 # A fresh home, XDG folders and an empty system folder; no session bus and no
 # desktop settings, so nothing of the machine's own is read or changed.
@@ -159,5 +147,4 @@ else
   quit_and_check "quit after help"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+report

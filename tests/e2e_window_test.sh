@@ -4,6 +4,7 @@
 # a double click on the preview sets the desktop picture, Ctrl+Q quits with 0.
 # Usage: e2e_window_test.sh BUILD_DIR
 set -u
+. "$(dirname -- "${BASH_SOURCE[0]}")/lib/checks.sh"
 
 build=$(cd -- "${1:?usage: $0 BUILD_DIR}" && pwd)
 
@@ -17,19 +18,6 @@ artifacts="$build/test-artifacts/e2e_window"
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $name" >&2
-  fi
-}
 
 tmp=$(mktemp -d)
 pid=
@@ -93,7 +81,7 @@ win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lumichord$' 2>/dev
 check "the window appears" test -n "$win"
 if [ -z "$win" ]; then
   cat "$artifacts/lumichord.log" >&2
-  echo "$passed passed, $failed failed"
+  report
   exit 1
 fi
 eval "$(xdotool getwindowgeometry --shell "$win")"
@@ -157,5 +145,4 @@ done
 check "Ctrl+Q quits with status 0 (got $status)" test "$status" = 0
 check "nothing unhandled was reported" bash -c "! grep -q 'An unhandled' '$artifacts/lumichord.log'"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -3,21 +3,10 @@
 # and that the second run leaves everything as it was.
 # Usage: make_system_folder_test.sh path/to/make_system_folder
 set -u
+. "$(dirname -- "${BASH_SOURCE[0]}")/lib/checks.sh"
 
 tool=${1:?usage: $0 path/to/make_system_folder}
 
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $name" >&2
-  fi
-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf -- "$tmp"' EXIT
@@ -122,5 +111,4 @@ check "second run reports nothing created" grep -q '^0 created' "$tmp/run2.log"
 "$tool" >/dev/null 2>&1
 check "missing argument is an error" test $? -ne 0
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report
