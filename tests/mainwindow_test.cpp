@@ -20,7 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <libheif/heif.h>
@@ -865,6 +867,90 @@ TEST_F(MainWindowTest, CopyWithoutASourceKeepsTheClipboard) {
         ASSERT_NE(held, nullptr);
         EXPECT_EQ(held->Width(), 10);
         EXPECT_TRUE(Near(Centre(*held), Qt::magenta, 0));
+    }
+}
+
+// ================================================================ window module and bridge
+
+namespace {
+// The text of a native string the program owns, released afterwards.
+std::string ExtensionOf(const std::string& name) { return CFStringText(MW()->PathExtension(name)); }
+} // namespace
+
+TEST_F(MainWindowTest, PathExtensionKeepsTheNamesOwnCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"photo.JPG", "JPG"}, {"Sunrise.jpg", "jpg"}, {"archive.tar.gz", "gz"},
+        {"README", ""},       {"Dome.heic", "heic"},  {"folder.d/plain", ""},
+    };
+    for (auto [name, ext] : cases) EXPECT_EQ(ExtensionOf(name), ext) << name;
+}
+
+// Opening gave the native window no background of its own, not opaque, alpha
+// 1.0 and movable by its background.
+TEST_F(MainWindowTest, OpenedWindowIsTransparentAndMovable) {
+    id w = reinterpret_cast<id>(MW()->Handle());
+    EXPECT_EQ(objc_msgSend<BOOL>(w, sel_registerName("isOpaque")), NO);
+    EXPECT_EQ(objc_msgSend<BOOL>(w, sel_registerName("isMovableByWindowBackground")), YES);
+    EXPECT_TRUE(Frame()->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_DOUBLE_EQ(Frame()->windowOpacity(), 1.0);
+    EXPECT_TRUE(MW()->Event_MouseDown(3, 3));
+}
+
+// Revealing a file moves nothing; opening a missing folder opens nothing.
+TEST_F(MainWindowTest, FileManagerRequestsChangeNothing) {
+    fs::path sound = W().root / "Sounds" / "Glass.aiff";
+    fs::create_directories(sound.parent_path());
+    std::ofstream(sound) << "x";
+    CFStringRef file = CFStringCreate(sound.string());
+    CFStringRef folder = CFStringCreate(W().home.string());
+    MW()->MoveFileToFolder(file, folder);
+    CFRelease(file);
+    CFRelease(folder);
+    EXPECT_TRUE(fs::exists(sound));
+    EXPECT_EQ(std::distance(fs::directory_iterator(sound.parent_path()), fs::directory_iterator()), 1);
+
+    W().launches.clear();
+    CFStringRef missing = CFStringCreate((W().root / "no such folder").string());
+    MW()->OpenFolder(missing);
+    CFRelease(missing);
+    EXPECT_TRUE(W().launches.empty());
+
+    CFStringRef existing = CFStringCreate(W().userPictures.string());
+    MW()->OpenFolder(existing);
+    CFRelease(existing);
+    ASSERT_EQ(W().launches.size(), 1u);
+    EXPECT_EQ(W().launches[0].args.back(), W().userPictures.string());
+}
+
+// The About panel names the application and its version;
+// asking twice keeps one panel.
+TEST_F(MainWindowTest, AboutPanelShowsNameAndVersion) {
+    EXPECT_TRUE(App()->_About_Action());
+    EXPECT_TRUE(App()->_About_Action());
+    int panels = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || box->objectName() != QLatin1String("AboutPanel") || !box->isVisible()) continue;
+        ++panels;
+        EXPECT_TRUE(box->text().contains(QCoreApplication::applicationName()));
+        EXPECT_TRUE(box->informativeText().contains(QStringLiteral("3.0.0")));
+        box->close();
+    }
+    EXPECT_EQ(panels, 1);
+}
+
+// The bridge's own rules: nil receivers give nil, unknown classes are nil, and an
+// unknown selector on a real object names class and selector.
+TEST_F(MainWindowTest, NativeRuntimeRules) {
+    EXPECT_EQ(objc_msgSend(nullptr, sel_registerName("sharedWorkspace")), nullptr);
+    EXPECT_EQ(NSClassFromString(CFSTR("NSNoSuchClass")), nullptr);
+    EXPECT_EQ(MW()->NSClassFromString(CFSTR("NSWorkspace")), GrovalModule::NSClassFromString(CFSTR("NSWorkspace")));
+    try {
+        objc_msgSend(reinterpret_cast<id>(MW()->Handle()), sel_registerName("noSuchMessage:"), 1.0);
+        ADD_FAILURE() << "no error";
+    } catch (const tk::UnsupportedOperationException& e) {
+        EXPECT_NE(e.Message().find("NSWindow"), std::string::npos);
+        EXPECT_NE(e.Message().find("noSuchMessage:"), std::string::npos);
     }
 }
 
