@@ -7,7 +7,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev qt6-svg-dev
   qt6-image-formats-plugins libqt6svg6
-  libheif-dev libsndfile1-dev libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas
+  libheif-dev libpng-dev libsndfile1-dev libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas
   adwaita-icon-theme fontconfig fonts-dejavu-core fonts-noto-cjk sound-theme-freedesktop
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick xclip dbus-x11

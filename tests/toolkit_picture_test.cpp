@@ -1,8 +1,10 @@
 // The picture pipeline: opening files safely, HEIC through libheif, decoding
-// on demand (one decode per preview) and bundle pictures at 1x and 2x.
+// on demand (one decode per preview), PNG previews a row at a time, and bundle
+// pictures at 1x and 2x.
 #include "toolkit/Application.h"
 #include "toolkit/FolderItem.h"
 #include "toolkit/Picture.h"
+#include "toolkit/PngStream.h"
 #include "toolkit/QtAccess.h"
 
 #include <QBuffer>
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -152,6 +156,159 @@ QImage Detailed(int w, int h) {
     return image;
 }
 
+// Symmetric grain, so that each quadrant keeps its mean colour; enough of it
+// that a 3000 x 2000 file is well past the size whose bytes are kept in memory.
+QImage Grainy(QImage image, int amplitude, quint32 seed = 3) {
+    image = image.convertToFormat(QImage::Format_RGB32);
+    QRandomGenerator rng(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const quint32 r = rng.generate();
+            auto grain = [&](int v, int shift) {
+                return qBound(0, v + int((r >> shift) % amplitude) - amplitude / 2, 255);
+            };
+            line[x] = qRgb(grain(qRed(line[x]), 0), grain(qGreen(line[x]), 8), grain(qBlue(line[x]), 16));
+        }
+    }
+    return image;
+}
+
+// Gradients, hard edges, grain and, for `alpha`, transparency that varies
+// across the picture: a wrong weight, offset or premultiplication shows.
+QImage Photo(int w, int h, bool alpha) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, w, h);
+    sky.setColorAt(0, QColor(20, 60, 140, alpha ? 40 : 255));
+    sky.setColorAt(0.5, QColor(220, 140, 90));
+    sky.setColorAt(1, QColor(30, 90, 40, alpha ? 0 : 255));
+    p.fillRect(image.rect(), sky);
+    QRandomGenerator rng(11);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 40; ++i) {
+        QColor c = QColor::fromRgb(rng.generate() | 0xFF000000u);
+        if (alpha) c.setAlpha(int(rng.bounded(256)));
+        p.setBrush(c);
+        p.drawEllipse(QPoint(int(rng.bounded(w)), int(rng.bounded(h))), 5 + int(rng.bounded(w / 6)),
+                      4 + int(rng.bounded(h / 6)));
+    }
+    p.end();
+    const QImage grainy = Grainy(image, 12, 5);
+    if (!alpha) return grainy;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, (grainy.pixel(x, y) & 0xFFFFFFu) | (image.pixel(x, y) & 0xFF000000u));
+    return image;
+}
+
+// How far two pictures are apart, compared premultiplied: the worst channel's
+// mean absolute difference and the largest difference anywhere.
+struct Difference {
+    double mean = 1e9;
+    int max = 255;
+};
+Difference Compare(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return {};
+    const QImage pa = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage pb = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double sum[4] = {};
+    Difference d{0, 0};
+    for (int y = 0; y < pa.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(pa.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(pb.constScanLine(y));
+        for (int x = 0; x < pa.width(); ++x)
+            for (int c = 0; c < 4; ++c) {
+                const int diff = std::abs(int((la[x] >> (8 * c)) & 0xFF) - int((lb[x] >> (8 * c)) & 0xFF));
+                sum[c] += diff;
+                d.max = std::max(d.max, diff);
+            }
+    }
+    d.mean = *std::max_element(sum, sum + 4) / (double(pa.width()) * pa.height());
+    return d;
+}
+
+// Qt's full decode, smoothly scaled. Palette files are made 32-bit first: Qt
+// scales those by filtering, not by area, and aliases a large reduction.
+QImage QtScaled(const QByteArray& png, QSize size) {
+    QImage full = QImage::fromData(png, "png");
+    EXPECT_FALSE(full.isNull());
+    full.convertTo(full.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The exact area average, in doubles, of Qt's decode made premultiplied 8-bit.
+QImage AreaAverage(const QByteArray& png, QSize to) {
+    const QImage src = QImage::fromData(png, "png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double fx = double(src.width()) / to.width(), fy = double(src.height()) / to.height();
+    QImage out(to, QImage::Format_ARGB32_Premultiplied);
+    for (int ty = 0; ty < to.height(); ++ty)
+        for (int tx = 0; tx < to.width(); ++tx) {
+            const double x0 = tx * fx, x1 = x0 + fx, y0 = ty * fy, y1 = y0 + fy;
+            double sum[4] = {};
+            for (int y = int(y0); y < std::min(src.height(), int(std::ceil(y1))); ++y) {
+                const double wy = std::min(y1, y + 1.0) - std::max(y0, double(y));
+                const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+                for (int x = int(x0); x < std::min(src.width(), int(std::ceil(x1))); ++x) {
+                    const double w = wy * (std::min(x1, x + 1.0) - std::max(x0, double(x)));
+                    for (int c = 0; c < 4; ++c) sum[c] += w * double((line[x] >> (8 * c)) & 0xFF);
+                }
+            }
+            QRgb v = 0;
+            for (int c = 0; c < 4; ++c) v |= QRgb(std::lround(sum[c] / (fx * fy))) << (8 * c);
+            out.setPixel(tx, ty, v);
+        }
+    return out;
+}
+
+void AppendChunk(QByteArray& png, const char* type, const QByteArray& data) {
+    QByteArray chunk = QByteArray(type, 4) + data;
+    QByteArray length(4, 0), crc(4, 0);
+    PutBigEndian(length, 0, uint32_t(data.size()), 4);
+    PutBigEndian(crc, 0, Crc32(chunk.constData(), size_t(chunk.size())), 4);
+    png += length + chunk + crc;
+}
+
+// Qt writes no interlaced PNGs: an 8-bit RGB one in Adam7's seven passes.
+QByteArray InterlacedPng(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    const int w = image.width(), h = image.height();
+    QByteArray ihdr(13, 0);
+    PutBigEndian(ihdr, 0, uint32_t(w), 4);
+    PutBigEndian(ihdr, 4, uint32_t(h), 4);
+    ihdr[8] = 8;  // bits per channel
+    ihdr[9] = 2;  // RGB
+    ihdr[12] = 1; // Adam7
+    struct Pass {
+        int x0, y0, dx, dy;
+    };
+    const Pass passes[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    QByteArray raw;
+    for (const Pass& p : passes) {
+        if (p.x0 >= w || p.y0 >= h) continue;
+        for (int y = p.y0; y < h; y += p.dy) {
+            raw += char(0); // no filter
+            const uchar* line = image.constScanLine(y);
+            for (int x = p.x0; x < w; x += p.dx) raw.append(reinterpret_cast<const char*>(line + 3 * x), 3);
+        }
+    }
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    AppendChunk(png, "IHDR", ihdr);
+    AppendChunk(png, "IDAT", qCompress(raw, 1).mid(4)); // qCompress puts the length before the zlib stream
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
+// Past the size whose bytes a picture keeps in memory: this one is read again
+// from its file when it is decoded.
+const QByteArray& LargePng() {
+    static const QByteArray png = Encode(Grainy(Quadrants(3000, 2000), 8), "png");
+    return png;
+}
+constexpr qsizetype kKeptInMemoryUpTo = 4 << 20;
+
 class PictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -193,6 +350,10 @@ TEST_F(PictureTest, BadFilesAreNilWithoutDecoding) {
         {"zero bytes", [](PictureTest& t) { return t.Write("empty.jpg", {}); }},
         {"truncated JPEG", [&](PictureTest& t) { return t.Write("cut.jpg", jpeg.left(jpeg.size() * 6 / 10)); }},
         {"truncated PNG", [&](PictureTest& t) { return t.Write("cut.png", png.left(png.size() * 6 / 10)); }},
+        {"truncated large PNG",
+         [](PictureTest& t) { return t.Write("cut-large.png", LargePng().left(LargePng().size() * 6 / 10)); }},
+        {"large PNG without IEND",
+         [](PictureTest& t) { return t.Write("no-end.png", LargePng().left(LargePng().size() - 12)); }},
         {"garbage named .jpg",
          [](PictureTest& t) { return t.Write("garbage.jpg", QByteArray("no picture at all\n").repeated(200)); }},
         {"PNG claiming 100000x100000", [](PictureTest& t) { return t.Write("huge.png", PngClaiming(100000, 100000)); }},
@@ -385,6 +546,160 @@ TEST_F(PictureTest, SharedPixelsAreCopiedBeforeEitherSideChanges) {
     EXPECT_EQ(second.Image().size(), QSize(200, 100));
     EXPECT_TRUE(Near(second.Image().pixelColor(150, 75), kQuadrant[3], 12));
     EXPECT_EQ(Picture::Counters().fullDecodes + Picture::Counters().scaledDecodes, 1);
+}
+
+// ---------------------------------------------------------------- PNG a row at a time
+
+TEST(PngStream, ScaledDecodeMatchesQtsSmoothScale) {
+    struct Case {
+        const char* what;
+        QImage::Format format;
+        bool alpha;
+    };
+    const Case kinds[] = {
+        {"RGB", QImage::Format_RGB32, false},
+        {"RGBA", QImage::Format_ARGB32, true},
+        {"grey", QImage::Format_Grayscale8, false},
+        {"palette with transparency", QImage::Format_Indexed8, true},
+        {"16-bit RGBA", QImage::Format_RGBA64, true},
+        {"16-bit grey", QImage::Format_Grayscale16, false},
+    };
+    // Ratios below 2, odd ones, 1:1 along one side, and all into one pixel.
+    const QSize sources[] = {{1001, 667}, {690, 1333}};
+    const QSize targets[] = {{690, 400}, {37, 23}, {1, 1}};
+    for (const Case& c : kinds) {
+        for (QSize from : sources) {
+            const QByteArray png = Encode(Photo(from.width(), from.height(), c.alpha).convertToFormat(c.format), "png");
+            for (QSize to : targets) {
+                SCOPED_TRACE(::testing::Message() << c.what << " " << from.width() << "x" << from.height() << " to "
+                                                  << to.width() << "x" << to.height());
+                QImage out;
+                ASSERT_TRUE(tk::png::DecodeScaled({png, -1}, from, to, out));
+                ASSERT_EQ(out.size(), to);
+                EXPECT_EQ(out.hasAlphaChannel(), c.alpha);
+                EXPECT_LE(Compare(out, AreaAverage(png, to)).max, 1);
+                // Qt's fixed-point weights drift by a few levels when a side
+                // shrinks to one pixel; there the exact average alone judges.
+                if (to.width() > 1) EXPECT_LT(Compare(out, QtScaled(png, to)).mean, 3);
+            }
+        }
+    }
+}
+
+TEST(PngStream, RefusesWhatItCannotDecodeRowByRow) {
+    const QImage image = Photo(300, 200, false);
+    const QByteArray png = Encode(image, "png");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QSize expected, target;
+    };
+    const Case cases[] = {
+        {"interlaced", InterlacedPng(image), {300, 200}, {100, 50}},
+        {"wider target", png, {300, 200}, {301, 50}},
+        {"taller target", png, {300, 200}, {100, 201}},
+        {"other size than at open", png, {300, 201}, {100, 50}},
+        {"truncated", png.left(png.size() * 6 / 10), {300, 200}, {100, 50}},
+        {"not a PNG", Encode(image, "jpeg"), {300, 200}, {100, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage out;
+        EXPECT_FALSE(tk::png::DecodeScaled({c.bytes, -1}, c.expected, c.target, out));
+        EXPECT_TRUE(out.isNull());
+    }
+}
+
+TEST_F(PictureTest, LargePngPreviewsFromItsFileWithoutAFullDecode) {
+    const QByteArray& png = LargePng();
+    ASSERT_GT(png.size(), kKeptInMemoryUpTo);
+    auto p = Picture::Open(tk::FolderItem(Write("large.png", png)));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Width(), 3000);
+    EXPECT_EQ(p->Height(), 2000);
+
+    Preview r = ShowLikeTheProgram(p);
+    EXPECT_EQ(r.afterOpen.fullDecodes + r.afterOpen.scaledDecodes, 0);
+    EXPECT_EQ(r.afterPreview.scaledDecodes, 1);
+    EXPECT_EQ(r.afterPreview.fullDecodes, 0);
+    EXPECT_EQ(r.shown.size(), QSize(690, 400));
+    EXPECT_FALSE(r.shown.hasAlphaChannel());
+    ExpectQuadrants(r.shown, 3);
+    EXPECT_LT(Compare(r.shown, QtScaled(png, {690, 400})).mean, 1.5);
+
+    // The Copy command's full pixels come from the file too, exactly as Qt decodes it.
+    const QImage full = r.copy->Image();
+    EXPECT_EQ(Picture::Counters().fullDecodes, 1);
+    EXPECT_EQ(full.convertToFormat(QImage::Format_RGB32),
+              QImage::fromData(png, "png").convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(PictureTest, FileChangedAfterOpenDecodesOnlyIfItsBytesWereKept) {
+    const QByteArray small = Encode(Quadrants(1400, 800), "png");
+    ASSERT_LT(small.size(), kKeptInMemoryUpTo);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::function<void(const std::string&)> change;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"small file deleted", small, [](const std::string& f) { ::unlink(f.c_str()); }, true},
+        {"large file deleted", LargePng(), [](const std::string& f) { ::unlink(f.c_str()); }, false},
+        // Another picture of the same size: without the check it would show instead.
+        {"large file rewritten",
+         LargePng(),
+         [](const std::string& f) {
+             QFile out(QString::fromStdString(f));
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             out.write(Encode(Grainy(Quadrants(3000, 2000).mirrored(true, true), 8), "png"));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Picture::Counters() = {};
+        const std::string path = Write("changing.png", c.bytes);
+        auto p = Picture::Open(tk::FolderItem(path));
+        ASSERT_NE(p, nullptr);
+        const int64_t w = p->Width(), h = p->Height();
+        c.change(path);
+        Preview r = ShowLikeTheProgram(p);
+        EXPECT_EQ(r.afterPreview.fullDecodes + r.afterPreview.scaledDecodes, 1);
+        ASSERT_EQ(r.shown.size(), QSize(690, 400));
+        const QImage& full = r.copy->Image();
+        ASSERT_EQ(full.size(), QSize(int(w), int(h)));
+        if (c.shows) {
+            ExpectQuadrants(r.shown, 4);
+            ExpectQuadrants(full, 0);
+        } else {
+            EXPECT_EQ(r.shown.pixelColor(100, 100).alpha(), 0);
+            EXPECT_EQ(full.pixelColor(100, 100).alpha(), 0);
+        }
+    }
+}
+
+// Interlaced rows arrive in passes: these decode in full and are scaled, from
+// memory or from the file.
+TEST_F(PictureTest, InterlacedPngsPreviewLikeOthers) {
+    struct Case {
+        const char* what;
+        QSize size;
+        bool inFile;
+    };
+    const Case cases[] = {{"small", {1400, 900}, false}, {"large", {2000, 1400}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray png = InterlacedPng(Grainy(Quadrants(c.size.width(), c.size.height()), 8));
+        ASSERT_EQ(png.size() > kKeptInMemoryUpTo, c.inFile);
+        Picture::Counters() = {};
+        auto p = Picture::Open(tk::FolderItem(Write("adam7.png", png)));
+        ASSERT_NE(p, nullptr);
+        Preview r = ShowLikeTheProgram(p);
+        EXPECT_EQ(r.afterPreview.fullDecodes + r.afterPreview.scaledDecodes, 1);
+        ExpectQuadrants(r.shown, 3);
+        EXPECT_LT(Compare(r.shown, QtScaled(png, {690, 400})).mean, 1.5);
+    }
 }
 
 // ---------------------------------------------------------------- bundle pictures

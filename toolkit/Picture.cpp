@@ -1,14 +1,17 @@
-// Pictures keep a file's encoded bytes and decode on demand: listing and
-// previewing a large desktop picture must not cost a full-size decode.
+// Pictures keep a file's encoded bytes (or, for a large PNG, where to find
+// them) and decode on demand: listing and previewing a large desktop picture
+// must not cost a full-size decode.
 #include "Picture.h"
 
 #include "Application.h"
 #include "FolderItem.h"
+#include "PngStream.h"
 #include "QtAccess.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -54,28 +57,66 @@ void RaiseQtAllocationLimit() {
 
 // ---------------------------------------------------------------- reading files
 
-// The whole regular file, or nothing. O_NONBLOCK keeps a FIFO from blocking the
-// open; fstat on the descriptor then refuses anything but a regular file.
-bool ReadRegularFile(const std::string& path, QByteArray& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFileBytes;
-    if (ok) {
-        Picture::Counters().filesOpened++;
-        out.resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        while (done < out.size()) {
-            ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += n;
-        }
-        out.truncate(done); // a file that shrank while we read is judged on what we got
-        ok = done > 0;
+// Files up to this size keep their bytes in memory from open to decode. A
+// larger PNG is read again from its file when it is decoded: a 6000 x 4000
+// photograph is some 70 MB of PNG, most of what a preview would otherwise hold.
+constexpr int64_t kKeepBytesUpTo = 4 << 20;
+
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
     }
-    ::close(fd);
-    return ok;
+};
+
+// A regular file within the size limit, opened. O_NONBLOCK keeps a FIFO from
+// blocking the open; fstat on the descriptor then refuses anything but a regular file.
+bool OpenRegularFile(const std::string& path, Fd& fd, struct stat& st) {
+    fd.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+           st.st_size <= kMaxFileBytes;
+}
+
+// The whole file; one that shrank while we read is judged on what we got.
+bool ReadAll(int fd, int64_t size, QByteArray& out) {
+    out.resize(qsizetype(size));
+    qsizetype done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    out.truncate(done);
+    return done > 0;
+}
+
+bool ReadAt(int fd, int64_t offset, void* buf, size_t n) {
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, p, n, off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        offset += got;
+        n -= size_t(got);
+    }
+    return true;
+}
+
+// A PNG in memory, checked as a large one is in its file.
+bool PngComplete(const QByteArray& bytes) {
+    QSize pixels;
+    return png::ChunksComplete(
+        [&](int64_t at, void* buf, size_t n) {
+            if (at < 0 || at > bytes.size() || qsizetype(n) > bytes.size() - at) return false;
+            std::memcpy(buf, bytes.constData() + at, n);
+            return true;
+        },
+        bytes.size(), &pixels);
 }
 
 // ---------------------------------------------------------------- structure checks
@@ -124,21 +165,6 @@ bool JpegComplete(const QByteArray& bytes) {
 
 uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// A PNG is complete when its chunks, each within the file, lead to IEND.
-bool PngComplete(const QByteArray& bytes) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    const auto* d = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const size_t n = size_t(bytes.size());
-    if (n < 8 || std::memcmp(d, kSignature, 8) != 0) return false;
-    for (size_t i = 8; i + 12 <= n;) {
-        const size_t len = BigEndian32(d + i);
-        if (len > n - i - 12) return false;
-        if (std::memcmp(d + i + 4, "IEND", 4) == 0) return true;
-        i += 12 + len;
-    }
-    return false;
 }
 
 // The top-level boxes of an ISO media file must lie within the file; a cut
@@ -226,15 +252,19 @@ QImage DecodeHeif(const QByteArray& bytes) {
         [](void* p) { heif_image_release(static_cast<heif_image*>(p)); }, img);
 }
 
-QImage DecodeQt(const QByteArray& bytes, const QByteArray& format, QSize scaledTo = {}) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&buffer, format);
+QImage DecodeQt(QIODevice* device, const QByteArray& format, QSize scaledTo = {}) {
+    QImageReader reader(device, format);
     if (scaledTo.isValid()) reader.setScaledSize(scaledTo);
     QImage image;
     if (!reader.read(&image)) return {};
     return image;
+}
+
+QImage DecodeQt(const QByteArray& bytes, const QByteArray& format, QSize scaledTo = {}) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    return DecodeQt(&buffer, format, scaledTo);
 }
 
 // Pictures are 32 bits a pixel so that anyone can paint on them; formats that
@@ -264,22 +294,57 @@ QImage Transparent(QSize pixels) {
 
 // ---------------------------------------------------------------- sources
 
-// An opened file: its encoded bytes and header size, shared by every picture
-// that adopted it and never changed by any of them. The full pixels are decoded
-// at most once and cached here; the bytes are dropped then, nothing needs them again.
+// An opened file: its encoded bytes (or the file to read them from again) and
+// header size, shared by every picture that adopted it and never changed by any
+// of them. The full pixels are decoded at most once and cached here; the bytes
+// are dropped then, nothing needs them again.
 struct PictureSource {
     enum class Codec { Qt, Heif } codec = Codec::Qt;
     QByteArray format; // Qt's name for it
     QSize pixels;
     qreal devicePixelRatio = 1;
+    // Set when the bytes stay in the file: its size and modification time at
+    // open, which must still hold when it is read again.
+    std::string path;
+    off_t fileSize = 0;
+    struct timespec modified {};
 
     std::mutex mutex;
     QByteArray bytes;
     QImage full;
     bool decoded = false;
 
+    bool InFile() const { return !path.empty(); }
+
+    // The file again, if it is still the one that was opened.
+    bool Reopen(Fd& fd) const {
+        struct stat st {};
+        if (OpenRegularFile(path, fd, st) && st.st_size == fileSize && st.st_mtim.tv_sec == modified.tv_sec &&
+            st.st_mtim.tv_nsec == modified.tv_nsec)
+            return true;
+        qCWarning(lcPicture) << "picture file changed or gone since it was opened:" << path.c_str();
+        return false;
+    }
+
     QImage Decode(QSize scaledTo = {}) const {
-        return codec == Codec::Heif ? DecodeHeif(bytes) : DecodeQt(bytes, format, scaledTo);
+        if (codec == Codec::Heif) return DecodeHeif(bytes);
+        if (!InFile()) return DecodeQt(bytes, format, scaledTo);
+        Fd fd;
+        if (!Reopen(fd)) return {};
+        QFile file;
+        if (!file.open(fd.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return {};
+        return DecodeQt(&file, format, scaledTo);
+    }
+
+    // Straight to `size` a row at a time; null when this way cannot (see png::DecodeScaled).
+    QImage PngScaled(QSize size) const {
+        QImage image;
+        if (!InFile()) {
+            png::DecodeScaled({bytes, -1}, pixels, size, image);
+        } else if (Fd fd; Reopen(fd)) {
+            png::DecodeScaled({{}, fd.fd}, pixels, size, image);
+        }
+        return image;
     }
 
     QImage Full() {
@@ -302,7 +367,8 @@ struct PictureSource {
 
     // Pixels at exactly `size`, for a draw that scales the whole picture. Full
     // pixels are scaled when they exist; otherwise the file is decoded for this
-    // draw alone (JPEG scales in the DCT) and nothing full-size is kept.
+    // draw alone (JPEG scales in the DCT, PNG a row at a time) and nothing
+    // full-size is kept.
     QImage ScaledTo(QSize size) {
         QImage image;
         {
@@ -311,7 +377,9 @@ struct PictureSource {
                 image = full;
             } else {
                 Picture::Counters().scaledDecodes++;
-                image = Decode(format == "jpeg" ? size : QSize());
+                if (format == "png") image = PngScaled(size);
+                // Interlaced PNGs and enlargements decode in full and are scaled.
+                if (image.isNull()) image = Decode(format == "jpeg" ? size : QSize());
                 if (image.isNull()) {
                     qCWarning(lcPicture) << "undecodable picture data," << pixels << "picture left transparent";
                     return Transparent(size);
@@ -386,13 +454,33 @@ Picture::Stats& Picture::Counters() {
 // anything is allocated for pixels.
 Ref<Picture> Picture::OpenFile(const std::string& path, double devicePixelRatio) {
     RaiseQtAllocationLimit();
-    QByteArray bytes;
-    if (!ReadRegularFile(path, bytes)) return nullptr;
+    Fd fd;
+    struct stat st {};
+    if (!OpenRegularFile(path, fd, st)) return nullptr;
+    Counters().filesOpened++;
 
     auto source = std::make_shared<PictureSource>();
     source->devicePixelRatio = devicePixelRatio;
     const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
-    if (HasHeifBrand(bytes) || suffix == QLatin1String("heic") || suffix == QLatin1String("heif")) {
+    const bool heifName = suffix == QLatin1String("heic") || suffix == QLatin1String("heif");
+    static const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
+    char signature[8];
+    QByteArray bytes;
+    if (st.st_size > kKeepBytesUpTo && !heifName && ReadAt(fd.fd, 0, signature, 8) &&
+        std::memcmp(signature, kPngSignature, 8) == 0) {
+        // A large PNG: its chunk headers are checked where they lie, and the
+        // bytes stay in the file until it is decoded.
+        const int file = fd.fd;
+        if (!png::ChunksComplete([file](int64_t at, void* buf, size_t n) { return ReadAt(file, at, buf, n); },
+                                 st.st_size, &source->pixels))
+            return nullptr;
+        source->format = "png";
+        source->path = path;
+        source->fileSize = st.st_size;
+        source->modified = st.st_mtim;
+    } else if (!ReadAll(fd.fd, st.st_size, bytes)) {
+        return nullptr;
+    } else if (HasHeifBrand(bytes) || heifName) {
         if (!IsoBoxesComplete(bytes)) return nullptr;
         HeifContextPtr ctx;
         HeifHandlePtr handle = OpenHeifPrimary(bytes, ctx);

@@ -40,9 +40,10 @@ public:
     static Ref<Picture> OpenBundle(std::string_view name);
 
     // The pixels at full size, decoded on demand: a picture opened from a file
-    // keeps its encoded bytes, and Width and Height come from the file's header.
-    // A file whose header is sound but whose image data turns out not to decode
-    // gives transparent pixels.
+    // keeps its encoded bytes (a PNG over 4 MiB is read again from its file
+    // instead), and Width and Height come from the file's header. A file whose
+    // header is sound but whose image data turns out not to decode, or that
+    // changed since it was opened, gives transparent pixels.
     const QImage& Image() const;
     // Replaces the content (and the size, in points).
     void SetImage(const QImage& image);
