@@ -19,6 +19,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "tests/support/HeicFixture.h"
+
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -66,28 +68,7 @@ bool WriteQt(const QImage& image, const QString& path, const char* format) {
 }
 
 bool WriteHeic(const QImage& source, const QString& path) {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC)) return false;
-    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
-    heif_context* ctx = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    bool ok = false;
-    if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code == heif_error_Ok) {
-        heif_encoder_set_lossy_quality(encoder, 85);
-        heif_encoder_set_parameter_string(encoder, "preset", "fast"); // speeds up making the file only
-        heif_image* img = nullptr;
-        heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
-        heif_image_add_plane(img, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
-        int stride = 0;
-        uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
-        for (int y = 0; y < rgb.height(); ++y)
-            memcpy(plane + size_t(y) * size_t(stride), rgb.constScanLine(y), size_t(rgb.width()) * 3);
-        ok = heif_context_encode_image(ctx, img, encoder, nullptr, nullptr).code == heif_error_Ok &&
-             heif_context_write_to_file(ctx, path.toLocal8Bit().constData()).code == heif_error_Ok;
-        heif_image_release(img);
-        heif_encoder_release(encoder);
-    }
-    heif_context_free(ctx);
-    return ok;
+    return fixture::WriteHeicFile(source, path.toStdString(), 85, /*fast=*/true);
 }
 
 // ---------------------------------------------------------------- what is measured

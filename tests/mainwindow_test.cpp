@@ -25,7 +25,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include <libheif/heif.h>
+#include "support/HeicFixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -624,31 +624,9 @@ TEST_F(MainWindowTest, ResetButtonListsANewUserPictureAfterTheSystemOnes) {
 namespace {
 // Writes a solid-colour HEIC file; false when libheif has no HEVC encoder.
 bool WriteHeic(const fs::path& path, int w, int h, QColor c) {
-    heif_context* ctx = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
-        heif_context_free(ctx);
-        return false;
-    }
-    heif_image* image = nullptr;
-    heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, w, h, 8);
-    int stride = 0;
-    uint8_t* data = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = data + y * stride + x * 3;
-            p[0] = uint8_t(c.red());
-            p[1] = uint8_t(c.green());
-            p[2] = uint8_t(c.blue());
-        }
-    heif_encoder_set_lossy_quality(encoder, 90);
-    bool ok = heif_context_encode_image(ctx, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
-              heif_context_write_to_file(ctx, path.c_str()).code == heif_error_Ok;
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(ctx);
-    return ok;
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return fixture::WriteHeicFile(img, path.string());
 }
 } // namespace
 
