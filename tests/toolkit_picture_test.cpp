@@ -3,6 +3,7 @@
 // pictures at 1x and 2x.
 #include "toolkit/Application.h"
 #include "toolkit/FolderItem.h"
+#include "toolkit/HeifDecode.h"
 #include "toolkit/Picture.h"
 #include "toolkit/PngStream.h"
 #include "toolkit/QtAccess.h"
@@ -77,21 +78,44 @@ heif_error AppendBytes(heif_context*, const void* data, size_t size, void* out) 
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-QByteArray EncodeHeic(const QImage& source) {
-    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+struct HeicOptions {
+    bool alpha = false;           // keep the picture's transparency
+    const char* chroma = nullptr; // "420", "444"; the encoder's default otherwise
+    int matrix = -1;              // an nclx profile with these matrix coefficients; none otherwise
+    bool fullRange = true;
+};
+
+QByteArray EncodeHeic(const QImage& source, HeicOptions o = {}) {
+    const bool alpha = o.alpha;
+    const QImage rgb = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     heif_context* ctx = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     QByteArray out;
     if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code == heif_error_Ok) {
         heif_encoder_set_lossy_quality(encoder, 90);
+        if (o.chroma) EXPECT_EQ(heif_encoder_set_parameter_string(encoder, "chroma", o.chroma).code, heif_error_Ok);
         heif_image* img = nullptr;
-        heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
+        heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &img);
         heif_image_add_plane(img, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
         int stride = 0;
         uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
         for (int y = 0; y < rgb.height(); ++y)
-            memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width() * 3));
-        if (heif_context_encode_image(ctx, img, encoder, nullptr, nullptr).code == heif_error_Ok) {
+            memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width() * (alpha ? 4 : 3)));
+        heif_encoding_options* options = heif_encoding_options_alloc();
+        heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+        if (o.matrix >= 0) {
+            // Both are needed for libheif to convert by the profile and store it.
+            heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(o.matrix));
+            nclx->full_range_flag = o.fullRange;
+            heif_image_set_nclx_color_profile(img, nclx);
+            options->output_nclx_profile = nclx;
+            options->macOS_compatibility_workaround_no_nclx_profile = 0;
+        }
+        const bool encoded = heif_context_encode_image(ctx, img, encoder, options, nullptr).code == heif_error_Ok;
+        heif_nclx_color_profile_free(nclx);
+        heif_encoding_options_free(options);
+        if (encoded) {
             heif_writer writer{1, AppendBytes};
             heif_context_write(ctx, &writer, &out);
         }
@@ -102,6 +126,36 @@ QByteArray EncodeHeic(const QImage& source) {
     EXPECT_FALSE(out.isEmpty()) << "HEIC encoding failed";
     return out;
 }
+
+// libheif's own decode of the primary image to interleaved RGBA, and the
+// primary image's handle for calling the YCbCr decoder directly.
+struct Libheif {
+    heif_context* ctx = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    explicit Libheif(const QByteArray& bytes) {
+        if (heif_context_read_from_memory_without_copy(ctx, bytes.constData(), size_t(bytes.size()), nullptr).code ==
+            heif_error_Ok)
+            heif_context_get_primary_image_handle(ctx, &handle);
+    }
+    ~Libheif() {
+        if (handle) heif_image_handle_release(handle);
+        heif_context_free(ctx);
+    }
+    QImage Rgba() const {
+        heif_image* img = nullptr;
+        if (!handle || heif_decode_image(handle, &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
+                               .code != heif_error_Ok)
+            return {};
+        int stride = 0;
+        const uint8_t* data = heif_image_get_plane_readonly(img, heif_channel_interleaved, &stride);
+        const QImage image = QImage(data, heif_image_get_width(img, heif_channel_interleaved),
+                                    heif_image_get_height(img, heif_channel_interleaved), stride,
+                                    QImage::Format_RGBA8888)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        heif_image_release(img);
+        return image;
+    }
+};
 
 uint32_t Crc32(const char* data, size_t n) {
     uint32_t crc = 0xFFFFFFFFu;
@@ -546,6 +600,58 @@ TEST_F(PictureTest, SharedPixelsAreCopiedBeforeEitherSideChanges) {
     EXPECT_EQ(second.Image().size(), QSize(200, 100));
     EXPECT_TRUE(Near(second.Image().pixelColor(150, 75), kQuadrant[3], 12));
     EXPECT_EQ(Picture::Counters().fullDecodes + Picture::Counters().scaledDecodes, 1);
+}
+
+// An 8-bit 4:2:0 file goes from its YCbCr planes, converted as libheif converts
+// to RGBA whatever profile the file names; files that way cannot take (alpha,
+// 4:4:4 chroma) go through libheif's RGBA and come out the same. Odd sides give
+// chroma planes that round up.
+TEST_F(PictureTest, HeicFromYCbCrPlanesMatchesLibheifsOwnConversion) {
+    if (!HaveHevcEncoder()) GTEST_SKIP() << "libheif has no HEVC encoder here";
+    const QImage photo = Photo(1201, 801, false);
+    const QSize preview(690, 400);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool fast;
+    };
+    const Case cases[] = {
+        {"420.heic", EncodeHeic(photo, {.chroma = "420"}), true},
+        {"709 limited range.heic", EncodeHeic(photo, {.chroma = "420", .matrix = 1, .fullRange = false}), true},
+        {"2020.heic", EncodeHeic(photo, {.chroma = "420", .matrix = 9}), true},
+        {"alpha.heic", EncodeHeic(Photo(1201, 801, true), {.alpha = true, .chroma = "420"}), false},
+        {"444.heic", EncodeHeic(photo, {.chroma = "444"}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Libheif heif(c.bytes);
+        ASSERT_NE(heif.handle, nullptr);
+        const QImage reference = heif.Rgba();
+        ASSERT_EQ(reference.size(), photo.size());
+        const QImage referencePreview = reference.scaled(preview, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+        for (QSize size : {preview, QSize(), QSize(1300, 400)}) { // scaled, full, too wide to scale
+            QImage out;
+            EXPECT_EQ(tk::heif::DecodeYCbCr(heif.handle, c.bytes, size, out), c.fast);
+            if (!c.fast) {
+                EXPECT_TRUE(out.isNull());
+                continue;
+            }
+            const bool scaled = size == preview;
+            ASSERT_EQ(out.size(), scaled ? preview : photo.size());
+            EXPECT_EQ(out.format(), QImage::Format_RGB32);
+            EXPECT_LT(Compare(out, scaled ? referencePreview : reference).mean, 2);
+        }
+
+        // The program's preview and its Copy, whichever way they decode.
+        Picture::Counters() = {};
+        auto p = Picture::Open(tk::FolderItem(Write(c.name, c.bytes)));
+        ASSERT_NE(p, nullptr);
+        const Preview r = ShowLikeTheProgram(p);
+        EXPECT_EQ(r.afterPreview.fullDecodes + r.afterPreview.scaledDecodes, 1);
+        EXPECT_LT(Compare(r.shown, referencePreview).mean, 2);
+        EXPECT_LT(Compare(r.copy->Image(), reference).mean, 2);
+    }
 }
 
 // ---------------------------------------------------------------- PNG a row at a time

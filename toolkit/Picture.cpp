@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "FolderItem.h"
+#include "HeifDecode.h"
 #include "PngStream.h"
 #include "QtAccess.h"
 
@@ -227,12 +228,15 @@ HeifHandlePtr OpenHeifPrimary(const QByteArray& bytes, HeifContextPtr& ctx) {
     return HeifHandlePtr(h);
 }
 
-// Interleaved RGBA straight from libheif, wrapped without a copy: the QImage
-// releases the heif image when its last reference goes.
-QImage DecodeHeif(const QByteArray& bytes) {
+// From the codec's YCbCr planes where heif::DecodeYCbCr can, straight to
+// `scaledTo` when that is smaller. Otherwise interleaved RGBA from libheif,
+// wrapped without a copy: the QImage releases the heif image when its last
+// reference goes.
+QImage DecodeHeif(const QByteArray& bytes, QSize scaledTo = {}) {
     HeifContextPtr ctx;
     HeifHandlePtr handle = OpenHeifPrimary(bytes, ctx);
     if (!handle) return {};
+    if (QImage image; heif::DecodeYCbCr(handle.get(), bytes, scaledTo, image)) return image;
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
     heif_image* img = nullptr;
     if (heif_decode_image(handle.get(), &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
@@ -327,7 +331,7 @@ struct PictureSource {
     }
 
     QImage Decode(QSize scaledTo = {}) const {
-        if (codec == Codec::Heif) return DecodeHeif(bytes);
+        if (codec == Codec::Heif) return DecodeHeif(bytes, scaledTo);
         if (!InFile()) return DecodeQt(bytes, format, scaledTo);
         Fd fd;
         if (!Reopen(fd)) return {};
@@ -367,7 +371,7 @@ struct PictureSource {
 
     // Pixels at exactly `size`, for a draw that scales the whole picture. Full
     // pixels are scaled when they exist; otherwise the file is decoded for this
-    // draw alone (JPEG scales in the DCT, PNG a row at a time) and nothing
+    // draw alone (JPEG scales in the DCT, PNG and HEIC a row at a time) and nothing
     // full-size is kept.
     QImage ScaledTo(QSize size) {
         QImage image;
@@ -379,7 +383,7 @@ struct PictureSource {
                 Picture::Counters().scaledDecodes++;
                 if (format == "png") image = PngScaled(size);
                 // Interlaced PNGs and enlargements decode in full and are scaled.
-                if (image.isNull()) image = Decode(format == "jpeg" ? size : QSize());
+                if (image.isNull()) image = Decode(format == "jpeg" || codec == Codec::Heif ? size : QSize());
                 if (image.isNull()) {
                     qCWarning(lcPicture) << "undecodable picture data," << pixels << "picture left transparent";
                     return Transparent(size);

@@ -18,6 +18,90 @@
 
 Q_LOGGING_CATEGORY(lcPng, "toolkit.picture.png", QtWarningMsg)
 
+namespace tk {
+
+// ---------------------------------------------------------------- area averaging
+
+// Exact area weights in integers: along a row a source pixel is `dw` units wide
+// and a target pixel `sw` units, so every overlap is a whole number of units
+// (and down the picture likewise with dh and sh).
+BoxScaler::BoxScaler(QSize source, QImage& out)
+    : sw_(source.width()), sh_(source.height()), dw_(out.width()), dh_(out.height()), row_(size_t(sw_) * 4 + 4),
+      line_(size_t(dw_) * 4), acc_(size_t(dw_) * 4), scale_(1.0 / (double(sw_) * double(sh_))), out_(out) {
+    spans_.reserve(size_t(dw_));
+    for (int64_t x = 0; x < dw_; ++x) {
+        const int64_t from = x * sw_, to = from + sw_;
+        const int64_t first = from / dw_, last = (to - 1) / dw_;
+        Span s{uint32_t(first), 0, uint32_t(to - from), 0};
+        if (last > first) {
+            s.inner = uint32_t(last - first - 1);
+            s.lead = uint32_t((first + 1) * dw_ - from);
+            s.tail = uint32_t(to - last * dw_);
+        } // else the tail reads the padding after the row, with weight 0
+        spans_.push_back(s);
+    }
+}
+
+void BoxScaler::AddRow(bool premultiply) {
+    if (premultiply) Premultiply();
+    Horizontal();
+    // A source row is dh units tall and a target row sh: the row lies in
+    // one target row or straddles two.
+    int64_t left = dh_;
+    while (left > 0) {
+        const int64_t take = std::min(left, sh_ - filled_);
+        const auto w = uint64_t(take);
+        for (size_t i = 0; i < acc_.size(); ++i) acc_[i] += line_[i] * w;
+        filled_ += take;
+        left -= take;
+        if (filled_ == sh_) Emit();
+    }
+}
+
+void BoxScaler::Premultiply() {
+    uint8_t* p = row_.data();
+    for (int64_t x = 0; x < sw_; ++x, p += 4) {
+        const uint32_t a = p[3];
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t t = p[c] * a;
+            p[c] = uint8_t((t + (t >> 8) + 0x80) >> 8); // c * a / 255, rounded, as qPremultiply
+        }
+    }
+}
+
+// Each sum is at most 255 * sw: the weights of one target pixel add up to sw.
+void BoxScaler::Horizontal() {
+    const uint8_t* row = row_.data();
+    uint32_t* out = line_.data();
+    const auto whole = uint32_t(dw_);
+    for (const Span& s : spans_) {
+        const uint8_t* p = row + size_t(s.first) * 4;
+        uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        const uint8_t* q = p + 4;
+        for (uint32_t k = 0; k < s.inner; ++k, q += 4) {
+            s0 += q[0];
+            s1 += q[1];
+            s2 += q[2];
+            s3 += q[3];
+        }
+        out[0] = p[0] * s.lead + s0 * whole + q[0] * s.tail;
+        out[1] = p[1] * s.lead + s1 * whole + q[1] * s.tail;
+        out[2] = p[2] * s.lead + s2 * whole + q[2] * s.tail;
+        out[3] = p[3] * s.lead + s3 * whole + q[3] * s.tail;
+        out += 4;
+    }
+}
+
+void BoxScaler::Emit() {
+    auto* px = reinterpret_cast<QRgb*>(out_.scanLine(y_++));
+    const uint64_t* a = acc_.data();
+    for (int64_t x = 0; x < dw_; ++x, a += 4) px[x] = qRgba(Round(a[0]), Round(a[1]), Round(a[2]), Round(a[3]));
+    std::fill(acc_.begin(), acc_.end(), 0);
+    filled_ = 0;
+}
+
+} // namespace tk
+
 namespace tk::png {
 
 namespace {
@@ -70,115 +154,6 @@ void Log(const char* what, png_const_charp message) { qCDebug(lcPng) << what << 
     png_longjmp(png, 1);
 }
 void OnWarning(png_structp, png_const_charp message) { Log("warning:", message); }
-
-// ---------------------------------------------------------------- area averaging
-
-// Exact area weights in integers: along a row a source pixel is `dw` units wide
-// and a target pixel `sw` units, so every overlap is a whole number of units
-// (and down the picture likewise with dh and sh). Sums are of premultiplied
-// 8-bit channels, as Qt's smooth scale averages them.
-class BoxScaler {
-public:
-    BoxScaler(QSize source, QImage& out)
-        : sw_(source.width()), sh_(source.height()), dw_(out.width()), dh_(out.height()),
-          row_(size_t(sw_) * 4 + 4), line_(size_t(dw_) * 4), acc_(size_t(dw_) * 4),
-          scale_(1.0 / (double(sw_) * double(sh_))), out_(out) {
-        spans_.reserve(size_t(dw_));
-        for (int64_t x = 0; x < dw_; ++x) {
-            const int64_t from = x * sw_, to = from + sw_;
-            const int64_t first = from / dw_, last = (to - 1) / dw_;
-            Span s{uint32_t(first), 0, uint32_t(to - from), 0};
-            if (last > first) {
-                s.inner = uint32_t(last - first - 1);
-                s.lead = uint32_t((first + 1) * dw_ - from);
-                s.tail = uint32_t(to - last * dw_);
-            } // else the tail reads the padding after the row, with weight 0
-            spans_.push_back(s);
-        }
-    }
-
-    uint8_t* Row() { return row_.data(); }
-
-    // Takes the row just read into Row(): RGBA, 8 bits a channel.
-    void AddRow(bool premultiply) {
-        if (premultiply) Premultiply();
-        Horizontal();
-        // A source row is dh units tall and a target row sh: the row lies in
-        // one target row or straddles two.
-        int64_t left = dh_;
-        while (left > 0) {
-            const int64_t take = std::min(left, sh_ - filled_);
-            const auto w = uint64_t(take);
-            for (size_t i = 0; i < acc_.size(); ++i) acc_[i] += line_[i] * w;
-            filled_ += take;
-            left -= take;
-            if (filled_ == sh_) Emit();
-        }
-    }
-
-private:
-    struct Span {
-        uint32_t first; // first source pixel, partly covered
-        uint32_t inner; // whole source pixels after it
-        uint32_t lead;  // weight of the first
-        uint32_t tail;  // weight of the one after the whole ones
-    };
-
-    void Premultiply() {
-        uint8_t* p = row_.data();
-        for (int64_t x = 0; x < sw_; ++x, p += 4) {
-            const uint32_t a = p[3];
-            for (int c = 0; c < 3; ++c) {
-                const uint32_t t = p[c] * a;
-                p[c] = uint8_t((t + (t >> 8) + 0x80) >> 8); // c * a / 255, rounded, as qPremultiply
-            }
-        }
-    }
-
-    // Each sum is at most 255 * sw: the weights of one target pixel add up to sw.
-    void Horizontal() {
-        const uint8_t* row = row_.data();
-        uint32_t* out = line_.data();
-        const auto whole = uint32_t(dw_);
-        for (const Span& s : spans_) {
-            const uint8_t* p = row + size_t(s.first) * 4;
-            uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-            const uint8_t* q = p + 4;
-            for (uint32_t k = 0; k < s.inner; ++k, q += 4) {
-                s0 += q[0];
-                s1 += q[1];
-                s2 += q[2];
-                s3 += q[3];
-            }
-            out[0] = p[0] * s.lead + s0 * whole + q[0] * s.tail;
-            out[1] = p[1] * s.lead + s1 * whole + q[1] * s.tail;
-            out[2] = p[2] * s.lead + s2 * whole + q[2] * s.tail;
-            out[3] = p[3] * s.lead + s3 * whole + q[3] * s.tail;
-            out += 4;
-        }
-    }
-
-    void Emit() {
-        auto* px = reinterpret_cast<QRgb*>(out_.scanLine(y_++));
-        const uint64_t* a = acc_.data();
-        for (int64_t x = 0; x < dw_; ++x, a += 4)
-            px[x] = qRgba(Round(a[0]), Round(a[1]), Round(a[2]), Round(a[3]));
-        std::fill(acc_.begin(), acc_.end(), 0);
-        filled_ = 0;
-    }
-
-    int Round(uint64_t sum) const { return int(double(sum) * scale_ + 0.5); }
-
-    const int64_t sw_, sh_, dw_, dh_;
-    std::vector<Span> spans_;
-    std::vector<uint8_t> row_; // padded by one pixel for the last span's tail
-    std::vector<uint32_t> line_;
-    std::vector<uint64_t> acc_;
-    const double scale_;
-    QImage& out_;
-    int64_t filled_ = 0;
-    int y_ = 0;
-};
 
 // ---------------------------------------------------------------- libpng calls
 

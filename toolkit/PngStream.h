@@ -9,8 +9,51 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QImage;
+
+namespace tk {
+
+// Shrinks a picture fed one row at a time, each target pixel the exact area
+// average of what it covers (premultiplied 8-bit channels, as Qt's smooth scale
+// averages them), so that no decoder needs its full pixels held. The target
+// must be no larger than the source on either side. Shared by the PNG and HEIC
+// decoders.
+class BoxScaler {
+public:
+    BoxScaler(QSize source, QImage& out);
+
+    // Where the next source row goes: RGBA, 8 bits a channel, source-width pixels.
+    uint8_t* Row() { return row_.data(); }
+    // Takes the row just written to Row(); rows with straight alpha are premultiplied first.
+    void AddRow(bool premultiply);
+
+private:
+    struct Span {
+        uint32_t first; // first source pixel, partly covered
+        uint32_t inner; // whole source pixels after it
+        uint32_t lead;  // weight of the first
+        uint32_t tail;  // weight of the one after the whole ones
+    };
+
+    void Premultiply();
+    void Horizontal();
+    void Emit();
+    int Round(uint64_t sum) const { return int(double(sum) * scale_ + 0.5); }
+
+    const int64_t sw_, sh_, dw_, dh_;
+    std::vector<Span> spans_;
+    std::vector<uint8_t> row_; // padded by one pixel for the last span's tail
+    std::vector<uint32_t> line_;
+    std::vector<uint64_t> acc_;
+    const double scale_;
+    QImage& out_;
+    int64_t filled_ = 0;
+    int y_ = 0;
+};
+
+} // namespace tk
 
 namespace tk::png {
 
