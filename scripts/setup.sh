@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev qt6-svg-dev
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-multimedia-dev qt6-webengine-dev qt6-svg-dev
   qt6-image-formats-plugins libqt6svg6
   libheif-dev libpng-dev libsndfile1-dev libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas
   adwaita-icon-theme fontconfig fonts-dejavu-core fonts-noto-cjk sound-theme-freedesktop
