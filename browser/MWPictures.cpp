@@ -203,18 +203,7 @@ void MW::Toolbar11_Action(tk::Toolbar&, tk::ToolItem& item) {
     } else if (tk::TextEquals(name, "ButtonItem1")) {
         SetPictureListBox();
     } else if (tk::TextEquals(name, "ButtonItem2")) {
-        auto system = tk::NotNil(tk::SpecialFolder::System(), "system folder");
-        auto library = tk::NotNil(system->Child("library"), "library");
-        auto pictures = tk::NotNil(library->Child("Desktop Pictures"), "Desktop Pictures");
-        auto file = tk::NotNil(pictures->Child(tk::NotNil(PictureListBox(), "list")->SelectedRowValue()), "picture");
-        if (file->Exists()) {
-            SetDesktopImage(file->NativePath());
-        } else {
-            std::string row = PictureListBox()->SelectedRowValue();
-            auto user = tk::NotNil(tk::NotNil(tk::SpecialFolder::Pictures(), "Pictures folder")->Child("Desktop pictures"),
-                                   "Desktop pictures");
-            SetDesktopImage(tk::NotNil(user->Child(row), "picture")->NativePath());
-        }
+        SetDesktopImage(LookupFile(tk::NotNil(PictureListBox(), "list")->SelectedRowValue())->NativePath());
     } else if (tk::TextEquals(name, "ButtonItem3")) {
         auto timer = tk::NotNil(ScreenTimer(), "ScreenTimer");
         if (timer->RunMode() == tk::Timer::Off) timer->SetRunMode(tk::Timer::Multiple);
