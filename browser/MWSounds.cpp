@@ -1,4 +1,4 @@
-// The sound list, the speaker animation and the named-image and cursor galleries.
+// The sound list and the speaker animation.
 #include "MW.h"
 
 void MW::SoundListBox_Open(tk::ListBox&) {}
@@ -8,12 +8,3 @@ void MW::SoundListBox_DropObject(tk::ListBox&, tk::DragItem&, int64_t) {}
 bool MW::SoundListBox_CellBackgroundPaint(tk::ListBox&, tk::Graphics&, int64_t, int64_t) { return false; }
 void MW::SpeakerTimer_Action(tk::Timer&) {}
 void MW::SetSoundListBox() {}
-void MW::DelayTimer_Action(tk::Timer&) {}
-void MW::IconCanvas_Open(tk::Canvas&) {}
-void MW::IcomnPopupMenu_Change(tk::PopupMenu&) {}
-void MW::IcomnPopupMenu_Open(tk::PopupMenu&) {}
-void MW::IcomnPopupMenu1_Change(tk::PopupMenu&) {}
-void MW::IcomnPopupMenu1_Open(tk::PopupMenu&) {}
-void MW::IcomnPopupMenu2_Change(tk::PopupMenu&) {}
-void MW::IcomnPopupMenu2_Open(tk::PopupMenu&) {}
-tk::Ref<tk::Picture> MW::GetNSImage(const std::string&, int64_t, int64_t) { return nullptr; }
