@@ -4,6 +4,7 @@
 
 #include "Window.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -13,6 +14,7 @@ class QToolBar;
 namespace tk {
 
 class ContentWidget;
+class MouseCursor;
 
 struct WindowPrivate {
     Window* owner = nullptr;
@@ -37,5 +39,7 @@ Window* WindowOfFrame(QWidget* frame);
 
 QImage ToQImage(const Picture& p);
 QColor ToQColor(Color c);
+// The Qt cursor that shows a toolkit cursor.
+QCursor ToQCursor(const MouseCursor& c);
 
 } // namespace tk

@@ -1,0 +1,40 @@
+// Small helpers the controls' sources share; not part of the toolkit's interface.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace tk::support {
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Rows of an InitialValue text: one per line, "\r", "\n" or "\r\n" ending each.
+inline std::vector<std::string> InitialRows(const std::string& text) {
+    std::vector<std::string> rows;
+    if (text.empty()) return rows;
+    std::string row;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            rows.push_back(row);
+            row.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            row += c;
+        }
+    }
+    if (!row.empty()) rows.push_back(row);
+    return rows;
+}
+
+// Draws an image at x, y at its size in points, whatever its pixel ratio.
+inline void DrawAtPointSize(QPainter& painter, const QImage& image, QPointF at) {
+    if (image.isNull()) return;
+    painter.drawImage(QRectF(at, image.deviceIndependentSize()), image);
+}
+
+} // namespace tk::support

@@ -1,0 +1,82 @@
+#include "MouseCursor.h"
+
+#include "Picture.h"
+#include "QtAccess.h"
+
+#include <QCursor>
+#include <QPainter>
+
+namespace tk {
+
+MouseCursor::MouseCursor(Ref<class Picture> picture, int64_t hotX, int64_t hotY)
+    : picture_(std::move(picture)), hotX_(hotX), hotY_(hotY) {}
+
+namespace {
+const char* const kBuiltInCursors[] = {
+    "ArrowAllDirections", "ArrowEastWest", "ArrowNortheastSouthwest", "ArrowNorthSouth", "ArrowNorthwestSoutheast",
+    "Copy", "FingerPointer", "HandClosed", "HandOpen", "IBeam", "InvisibleCursor", "MagnifyLarger",
+    "MagnifySmaller", "SplitterEastWest", "SplitterNorthSouth", "StandardPointer", "Wait",
+};
+
+// A magnifying glass with a plus or a minus; Linux cursor themes have none.
+QCursor MagnifierCursor(bool larger) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(19, 19), QPointF(28, 28));
+    p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(19, 19), QPointF(28, 28));
+    p.setPen(QPen(Qt::black, 2));
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(8, 12), QPointF(16, 12));
+    if (larger) p.drawLine(QPointF(12, 8), QPointF(12, 16));
+    p.end();
+    return QCursor(pm, 12, 12);
+}
+} // namespace
+
+QCursor ToQCursor(const MouseCursor& c) {
+    static const std::pair<const char*, Qt::CursorShape> shapes[] = {
+        {"ArrowAllDirections", Qt::SizeAllCursor},
+        {"ArrowEastWest", Qt::SizeHorCursor},
+        {"ArrowNortheastSouthwest", Qt::SizeBDiagCursor},
+        {"ArrowNorthSouth", Qt::SizeVerCursor},
+        {"ArrowNorthwestSoutheast", Qt::SizeFDiagCursor},
+        {"Copy", Qt::DragCopyCursor},
+        {"FingerPointer", Qt::PointingHandCursor},
+        {"HandClosed", Qt::ClosedHandCursor},
+        {"HandOpen", Qt::OpenHandCursor},
+        {"IBeam", Qt::IBeamCursor},
+        {"InvisibleCursor", Qt::BlankCursor},
+        {"SplitterEastWest", Qt::SplitHCursor},
+        {"SplitterNorthSouth", Qt::SplitVCursor},
+        {"StandardPointer", Qt::ArrowCursor},
+        {"Wait", Qt::WaitCursor},
+    };
+    const std::string& name = c.BuiltInName();
+    if (name == "MagnifyLarger") return MagnifierCursor(true);
+    if (name == "MagnifySmaller") return MagnifierCursor(false);
+    for (const auto& [n, shape] : shapes)
+        if (name == n) return QCursor(shape);
+    if (c.Picture()) return QCursor(QPixmap::fromImage(c.Picture()->Image()), int(c.HotX()), int(c.HotY()));
+    return QCursor(Qt::ArrowCursor);
+}
+
+Ref<MouseCursor> MouseCursor::BuiltIn(std::string_view name) {
+    static std::map<std::string, Ref<MouseCursor>> made;
+    for (const char* n : kBuiltInCursors) {
+        if (!TextEquals(name, n)) continue;
+        Ref<MouseCursor>& c = made[n];
+        if (!c) {
+            c = Ref<MouseCursor>(new MouseCursor());
+            c->builtIn_ = n;
+        }
+        return c;
+    }
+    return nullptr;
+}
+
+} // namespace tk
