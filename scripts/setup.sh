@@ -11,6 +11,8 @@ packages=(
   adwaita-icon-theme fontconfig fonts-dejavu-core fonts-noto-cjk sound-theme-freedesktop
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick xclip dbus-x11
+  # sound tests: a private audio server with a null sink, recorded by parecord
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

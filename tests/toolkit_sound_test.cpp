@@ -1,5 +1,6 @@
-// Sounds: opening from the header alone, decoding once on the first Play,
-// silent playing without an audio output, the conversion to an output's
+// Sounds: opening from the header alone, never waiting on what is not a
+// regular file, streaming in chunks, playing through a real output when the
+// run has one and silently when it has none, the conversion to an output's
 // format, and the native named sounds of the system folder.
 #include "native/ObjC.h"
 #include "toolkit/Sound.h"
@@ -17,6 +18,10 @@
 #include <QTemporaryDir>
 
 #include <sndfile.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -110,30 +115,153 @@ TEST(SoundOpen, GivesNilForWhatHoldsNoSound) {
     WriteText(dir + "/empty.aiff", "");
     WriteText(dir + "/x.aiff", "This is a text file, not a sound.\n");
     Dir("reject/folder.aiff");
-    for (const char* name : {"missing.aiff", "folder.aiff", "empty.aiff", "x.aiff"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(OpenPath(dir + "/" + name), nullptr);
+    {
+        QFile random(QString::fromStdString(dir + "/random.caf"));
+        ASSERT_TRUE(random.open(QIODevice::WriteOnly));
+        uint32_t x = 2463534242u; // xorshift: the same bytes every run
+        for (int i = 0; i < 4096; ++i) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            random.write(reinterpret_cast<const char*>(&x), 4);
+        }
     }
+    // Neither may be waited on: a FIFO with no writer, a device that never ends.
+    ASSERT_EQ(mkfifo((dir + "/fifo.aif").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.aiff").c_str()), 0);
+    WriteTone(dir + "/real.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000, 1, 0.1);
+    ASSERT_EQ(symlink("real.aiff", (dir + "/link.aiff").c_str()), 0);
+    struct Case {
+        const char* name;
+        bool sound;
+    } cases[] = {
+        {"missing.aiff", false}, {"folder.aiff", false}, {"empty.aiff", false}, {"x.aiff", false},
+        {"random.caf", false},   {"fifo.aif", false},    {"zero.aiff", false},  {"link.aiff", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OpenPath(dir + "/" + c.name) != nullptr, c.sound);
+        EXPECT_EQ(sound::Reader::Open(dir + "/" + c.name, {8000, 1, sound::SampleKind::Int16}) != nullptr, c.sound);
+    }
+}
+
+// ---------------------------------------------------------------- streaming
+
+// Every sample of a file, as libsndfile alone reads it.
+std::vector<float> AllSamples(const std::string& path, int& channels, int& rate) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return {};
+    std::vector<float> data(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(f, data.data(), info.frames);
+    sf_close(f);
+    channels = info.channels;
+    rate = info.samplerate;
+    return data;
+}
+
+std::vector<uint8_t> ReadAll(sound::Reader& r, size_t piece) {
+    std::vector<uint8_t> out, buffer(piece);
+    while (size_t n = r.Read(buffer.data(), buffer.size())) out.insert(out.end(), buffer.begin(), buffer.begin() + long(n));
+    return out;
+}
+
+// The chunks' seams must not show: streaming gives the bytes a whole-buffer
+// conversion gives, for lengths that are and are not a multiple of a chunk.
+TEST(SoundStream, ChunksGiveWhatTheWholeConversionGives) {
+    using K = sound::SampleKind;
+    struct Case {
+        const char* name;
+        int rate, channels;
+        int64_t frames;
+        sound::PcmFormat to;
+        size_t piece;
+    } cases[] = {
+        {"same.aiff", 44100, 1, 10000, {44100, 2, K::Int16}, 1000},
+        {"up.aiff", 44100, 2, 3 * sound::Reader::kChunkFrames, {48000, 2, K::Int16}, 4096},
+        {"down.caf", 48000, 2, 9001, {22050, 1, K::Float}, 7},
+        {"odd.caf", 11025, 1, 4097, {44100, 2, K::Int32}, 65536},
+        {"tiny.aif", 8000, 1, 1, {44100, 1, K::UInt8}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Dir("stream") + "/" + c.name;
+        int format = QString(c.name).endsWith(".caf") ? SF_FORMAT_CAF : SF_FORMAT_AIFF;
+        WriteTone(path, format | SF_FORMAT_PCM_16, c.rate, c.channels, double(c.frames) / c.rate);
+        int channels = 0, rate = 0;
+        std::vector<float> samples = AllSamples(path, channels, rate);
+        ASSERT_EQ(samples.size(), size_t(c.frames * c.channels));
+        std::vector<uint8_t> whole = sound::Convert(samples, channels, rate, c.to);
+        auto reader = sound::Reader::Open(path, c.to);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_FALSE(reader->AtEnd());
+        std::vector<uint8_t> streamed = ReadAll(*reader, c.piece);
+        EXPECT_TRUE(reader->AtEnd());
+        ASSERT_EQ(streamed.size(), whole.size());
+        EXPECT_TRUE(streamed == whole);
+        uint8_t more;
+        EXPECT_EQ(reader->Read(&more, 1), 0u);
+    }
+}
+
+long PeakResidentKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// A one-hour sound, written a chunk at a time (8 kHz, 8 bits: 28.8 MB).
+std::string HourLongSound() {
+    static std::string path;
+    if (!path.empty()) return path;
+    std::string p = Dir("hour") + "/hour.aiff";
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_S8;
+    SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+    if (!f) return {};
+    std::vector<float> second(8000);
+    for (int i = 0; i < 8000; ++i) second[size_t(i)] = 0.5f * float(std::sin(2 * M_PI * 440 * i / 8000.0));
+    for (int s = 0; s < 3600; ++s) sf_writef_float(f, second.data(), 8000);
+    sf_close(f);
+    return path = p;
+}
+
+// All of it decoded at once would be 115 MB of floats; the stream never holds
+// more than a chunk.
+TEST(SoundStream, AnHourLongSoundStreamsInBoundedMemory) {
+    std::string path = HourLongSound();
+    ASSERT_FALSE(path.empty());
+    auto s = OpenPath(path);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(s->Length(), 3600.0, 0.001);
+
+    const long before = PeakResidentKiB();
+    auto reader = sound::Reader::Open(path, {8000, 1, sound::SampleKind::Int16});
+    ASSERT_NE(reader, nullptr);
+    std::vector<uint8_t> buffer(16384);
+    uint64_t total = 0;
+    size_t held = 0;
+    while (size_t n = reader->Read(buffer.data(), buffer.size())) {
+        total += n;
+        held = std::max(held, reader->HeldBytes());
+    }
+    EXPECT_EQ(total, uint64_t(3600) * 8000 * 2);
+    EXPECT_LE(held, size_t(sound::Reader::kChunkFrames) * 4 * 2);
+    EXPECT_LT(PeakResidentKiB() - before, 16 * 1024);
 }
 
 // ---------------------------------------------------------------- playing
 
-TEST(SoundPlay, DecodesOnceOnTheFirstPlayAndTellsTheObserverEachTime) {
+TEST(SoundPlay, TellsTheObserverOfEveryPlay) {
     std::string path = Dir("play") + "/once.aiff";
     WriteTone(path, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, 0.3);
     PlayLog log;
-    const int64_t before = Sound::DecodeCount();
-
     auto s = OpenPath(path);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(Sound::DecodeCount(), before) << "opening read samples";
-
     s->Play();
-    EXPECT_EQ(Sound::DecodeCount(), before + 1);
-    s->Play(); // again while it may still play: restarts, no new decode
+    s->Play(); // again while it may still play: restarts
     s->Stop();
     s->Play();
-    EXPECT_EQ(Sound::DecodeCount(), before + 1);
     EXPECT_EQ(log.paths, (std::vector<std::string>{path, path, path}));
     s->Stop();
     EXPECT_FALSE(s->IsPlaying());
@@ -168,6 +296,55 @@ TEST(SoundPlay, IsSilentWithoutAnOutputAndNeverBlocks) {
     DrainEvents();
     EXPECT_NO_THROW(a->Play());
     a->Stop();
+}
+
+// The runs of this test say which output they give it (tests/sound.cmake): a
+// private server, or none at all.
+TEST(SoundPlay, TheRunHasTheOutputItWasGiven) {
+    const QByteArray expected = qgetenv("TOOLKIT_TEST_AUDIO");
+    if (expected.isEmpty()) GTEST_SKIP() << "run outside ctest: whatever output the machine has";
+    EXPECT_EQ(HasAudioOutput(), expected == "server");
+}
+
+// Processes events until the condition holds or the bound passes.
+bool Within(int ms, const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST(SoundPlay, PlaysToItsEndOnARealOutput) {
+    if (!HasAudioOutput()) GTEST_SKIP() << "no audio output in this run";
+    std::string path = Dir("real") + "/short.aiff";
+    WriteTone(path, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2, 0.3);
+    auto s = OpenPath(path);
+    ASSERT_NE(s, nullptr);
+    s->Play();
+    EXPECT_TRUE(s->IsPlaying());
+    Sound* raw = s.get();
+    std::weak_ptr<Sound> alive = s;
+    s.reset(); // nobody keeps it: it plays on
+    ASSERT_FALSE(alive.expired());
+    EXPECT_TRUE(Within(5000, [&] { return alive.expired() || !raw->IsPlaying(); }));
+    DrainEvents();
+    EXPECT_TRUE(alive.expired()) << "a sound that ended still holds itself";
+}
+
+TEST(SoundPlay, AnHourLongSoundPlaysFromTheFileInBoundedMemory) {
+    if (!HasAudioOutput()) GTEST_SKIP() << "no audio output in this run";
+    std::string path = HourLongSound();
+    ASSERT_FALSE(path.empty());
+    auto s = OpenPath(path);
+    ASSERT_NE(s, nullptr);
+    const long before = PeakResidentKiB();
+    s->Play();
+    ASSERT_TRUE(s->IsPlaying());
+    Within(1500, [] { return false; }); // let the output pull for a while
+    EXPECT_TRUE(s->IsPlaying());
+    EXPECT_LT(PeakResidentKiB() - before, 16 * 1024);
+    s->Stop();
+    EXPECT_FALSE(s->IsPlaying());
 }
 
 TEST(SoundPlay, EmptySoundOpensAndPlaysSilently) {

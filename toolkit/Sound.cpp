@@ -5,21 +5,22 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
-#include <QBuffer>
+#include <QIODevice>
 #include <QMediaDevices>
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace tk {
 
 namespace {
-std::atomic<int64_t> gDecodes{0};
-
 std::function<void(const Sound&)>& PlayObserver() {
     static std::function<void(const Sound&)> observer;
     return observer;
@@ -57,62 +58,185 @@ QAudioFormat ToQt(const sound::PcmFormat& p) {
 }
 } // namespace
 
-// ---------------------------------------------------------------- conversion
+// ---------------------------------------------------------------- the file
 
 namespace sound {
-std::vector<uint8_t> Convert(const std::vector<float>& samples, int channels, int sampleRate, const PcmFormat& to) {
-    if (channels <= 0 || sampleRate <= 0 || to.channels <= 0 || to.sampleRate <= 0) return {};
-    const int64_t inFrames = int64_t(samples.size()) / channels;
-    const int64_t outFrames = sampleRate == to.sampleRate
-                                  ? inFrames
-                                  : int64_t(std::llround(double(inFrames) * to.sampleRate / sampleRate));
-    const size_t width = to.kind == SampleKind::UInt8 ? 1 : to.kind == SampleKind::Int16 ? 2 : 4;
-    std::vector<uint8_t> out(size_t(outFrames) * size_t(to.channels) * width);
-    if (inFrames == 0) return out;
 
-    auto at = [&](int64_t frame, int c) { return samples[size_t(frame * channels + c)]; };
-    // One source channel's value at an output frame, interpolated between neighbours.
-    auto source = [&](int64_t frame, int c) -> float {
-        if (sampleRate == to.sampleRate) return at(frame, c);
-        double pos = double(frame) * sampleRate / to.sampleRate;
-        int64_t i = std::min<int64_t>(int64_t(pos), inFrames - 1);
-        int64_t j = std::min<int64_t>(i + 1, inFrames - 1);
-        double t = pos - double(i);
-        return float(at(i, c) * (1 - t) + at(j, c) * t);
-    };
-    auto value = [&](int64_t frame, int outChannel) -> float {
-        if (channels == 1) return source(frame, 0);
-        if (to.channels == 1) {
+// An open sound file: the descriptor is opened without waiting (a FIFO with no
+// writer would otherwise block) and must be a regular file before libsndfile
+// reads anything from it.
+struct Reader::File {
+    int fd = -1;
+    SNDFILE* sf = nullptr;
+    SF_INFO info{};
+
+    ~File() { Close(); }
+    void Close() {
+        if (sf) sf_close(sf);
+        sf = nullptr;
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    static std::unique_ptr<File> Open(const std::string& path) {
+        auto f = std::make_unique<File>();
+        f->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (f->fd < 0) return nullptr;
+        struct stat st {};
+        if (::fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+        f->sf = sf_open_fd(f->fd, SFM_READ, &f->info, SF_FALSE);
+        if (!f->sf || f->info.samplerate <= 0 || f->info.channels <= 0) return nullptr;
+        return f;
+    }
+};
+
+// ---------------------------------------------------------------- conversion
+
+Converter::Converter(int channels, int sampleRate, const PcmFormat& to)
+    : channels_(channels), rate_(sampleRate), to_(to),
+      valid_(channels > 0 && sampleRate > 0 && to.channels > 0 && to.sampleRate > 0),
+      width_(to.kind == SampleKind::UInt8 ? 1 : to.kind == SampleKind::Int16 ? 2 : 4) {}
+
+void Converter::Put(const float* a, const float* b, double t, std::vector<uint8_t>& out) const {
+    auto source = [&](int c) { return t == 0 ? a[c] : float(a[c] * (1 - t) + b[c] * t); };
+    auto value = [&](int outChannel) -> float {
+        if (channels_ == 1) return source(0);
+        if (to_.channels == 1) {
             float sum = 0;
-            for (int c = 0; c < channels; ++c) sum += source(frame, c);
-            return sum / float(channels);
+            for (int c = 0; c < channels_; ++c) sum += source(c);
+            return sum / float(channels_);
         }
-        return outChannel < channels ? source(frame, outChannel) : 0.0f;
+        return outChannel < channels_ ? source(outChannel) : 0.0f;
     };
-
-    uint8_t* p = out.data();
-    for (int64_t f = 0; f < outFrames; ++f) {
-        for (int c = 0; c < to.channels; ++c, p += width) {
-            float v = std::clamp(value(f, c), -1.0f, 1.0f);
-            switch (to.kind) {
-            case SampleKind::UInt8: *p = uint8_t(std::lround(std::clamp(v * 128.0f + 128.0f, 0.0f, 255.0f))); break;
-            case SampleKind::Int16: {
-                auto s = int16_t(std::clamp<long>(std::lround(v * 32768.0f), -32768, 32767));
-                std::memcpy(p, &s, 2);
-                break;
-            }
-            case SampleKind::Int32: {
-                auto s = int32_t(std::clamp<long long>(std::llround(double(v) * 2147483648.0), INT32_MIN, INT32_MAX));
-                std::memcpy(p, &s, 4);
-                break;
-            }
-            case SampleKind::Float: std::memcpy(p, &v, 4); break;
-            }
+    size_t at = out.size();
+    out.resize(at + size_t(to_.channels) * width_);
+    uint8_t* p = out.data() + at;
+    for (int c = 0; c < to_.channels; ++c, p += width_) {
+        float v = std::clamp(value(c), -1.0f, 1.0f);
+        switch (to_.kind) {
+        case SampleKind::UInt8: *p = uint8_t(std::lround(std::clamp(v * 128.0f + 128.0f, 0.0f, 255.0f))); break;
+        case SampleKind::Int16: {
+            auto s = int16_t(std::clamp<long>(std::lround(v * 32768.0f), -32768, 32767));
+            std::memcpy(p, &s, 2);
+            break;
+        }
+        case SampleKind::Int32: {
+            auto s = int32_t(std::clamp<long long>(std::llround(double(v) * 2147483648.0), INT32_MIN, INT32_MAX));
+            std::memcpy(p, &s, 4);
+            break;
+        }
+        case SampleKind::Float: std::memcpy(p, &v, 4); break;
         }
     }
+}
+
+void Converter::Push(const float* samples, int64_t frames, bool last, std::vector<uint8_t>& out) {
+    if (!valid_ || frames < 0) return;
+    const int64_t begin = consumed_, end = consumed_ + frames;
+    // Input frame g: the one kept from the last piece, or one of this piece.
+    auto frame = [&](int64_t g) { return g < begin ? kept_.data() : samples + (g - begin) * channels_; };
+
+    if (rate_ == to_.sampleRate) {
+        for (int64_t g = begin; g < end; ++g) Put(frame(g), frame(g), 0, out);
+        nextOut_ += frames;
+    } else if (end > 0) {
+        const int64_t total = last ? int64_t(std::llround(double(end) * to_.sampleRate / rate_)) : INT64_MAX;
+        for (; nextOut_ < total; ++nextOut_) {
+            const int64_t num = nextOut_ * rate_;
+            int64_t i = num / to_.sampleRate, j = i + 1;
+            if (!last && j >= end) break; // its right neighbour comes with the next piece
+            i = std::min(i, end - 1);
+            j = std::min(j, end - 1);
+            Put(frame(i), frame(j), double(num % to_.sampleRate) / to_.sampleRate, out);
+        }
+    }
+    if (frames > 0) kept_.assign(samples + (frames - 1) * channels_, samples + frames * channels_);
+    consumed_ = end;
+}
+
+std::vector<uint8_t> Convert(const std::vector<float>& samples, int channels, int sampleRate, const PcmFormat& to) {
+    std::vector<uint8_t> out;
+    Converter c(channels, sampleRate, to);
+    if (!c.Valid()) return out;
+    c.Push(samples.data(), int64_t(samples.size()) / channels, true, out);
     return out;
 }
+
+// ---------------------------------------------------------------- reading in chunks
+
+Reader::Reader(std::unique_ptr<File> file, Converter converter)
+    : file_(std::move(file)), converter_(std::move(converter)) {}
+Reader::~Reader() = default;
+
+std::unique_ptr<Reader> Reader::Open(const std::string& path, const PcmFormat& to) {
+    auto file = File::Open(path);
+    if (!file) return nullptr;
+    Converter converter(file->info.channels, file->info.samplerate, to);
+    if (!converter.Valid()) return nullptr;
+    return std::unique_ptr<Reader>(new Reader(std::move(file), std::move(converter)));
+}
+
+bool Reader::Refill() {
+    if (inputEnded_) return false;
+    const int channels = file_->info.channels;
+    chunk_.resize(size_t(kChunkFrames) * size_t(channels));
+    sf_count_t got = sf_readf_float(file_->sf, chunk_.data(), kChunkFrames);
+    if (got < 0) got = 0;
+    const bool last = got < kChunkFrames;
+    pending_.clear();
+    pendingAt_ = 0;
+    converter_.Push(chunk_.data(), got, last, pending_);
+    if (last) {
+        inputEnded_ = true;
+        file_->Close();
+        std::vector<float>().swap(chunk_);
+    }
+    return true;
+}
+
+size_t Reader::Read(uint8_t* out, size_t max) {
+    size_t done = 0;
+    while (done < max) {
+        if (pendingAt_ == pending_.size()) {
+            if (!Refill()) break;
+            continue;
+        }
+        const size_t n = std::min(max - done, pending_.size() - pendingAt_);
+        std::memcpy(out + done, pending_.data() + pendingAt_, n);
+        pendingAt_ += n;
+        done += n;
+    }
+    return done;
+}
+
+bool Reader::AtEnd() const { return inputEnded_ && pendingAt_ == pending_.size(); }
+
+size_t Reader::HeldBytes() const { return chunk_.capacity() * sizeof(float) + pending_.capacity(); }
+
 } // namespace sound
+
+// ---------------------------------------------------------------- the output's source
+
+namespace {
+// What an audio sink pulls from: the reader's bytes, produced as they are asked for.
+class ReaderDevice : public QIODevice {
+public:
+    ReaderDevice(std::unique_ptr<sound::Reader> reader, QObject* parent) : QIODevice(parent), reader_(std::move(reader)) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        return QIODevice::bytesAvailable() + (reader_->AtEnd() ? 0 : qint64(sound::Reader::kChunkFrames));
+    }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        return qint64(reader_->Read(reinterpret_cast<uint8_t*>(data), size_t(std::max<qint64>(max, 0))));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<sound::Reader> reader_;
+};
+} // namespace
 
 // ---------------------------------------------------------------- the sound
 
@@ -123,46 +247,12 @@ struct Sound::Impl {
     int channels = 0;
     bool floatSource = false; // samples wider than 16 bits or floating point
 
-    bool decoded = false;
-    std::vector<float> samples; // interleaved
-
-    // The last conversion, reused while the output's format stays the same.
-    QAudioFormat convertedFor;
-    QByteArray converted;
-
-    QAudioSink* sink = nullptr; // owns its buffer
+    QAudioSink* sink = nullptr; // owns its source
     bool playing = false;
     // While playing, the sound holds itself so that it plays to the end.
     Ref<Sound> keepAlive;
 
     ~Impl() { Release(); }
-
-    void Decode() {
-        if (decoded) return;
-        SF_INFO info{};
-        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-        if (!f) return; // gone since it was opened: nothing to play, tried again next time
-        std::vector<float> data(size_t(std::max<sf_count_t>(info.frames, 0)) * size_t(info.channels));
-        sf_count_t got = data.empty() ? 0 : sf_readf_float(f, data.data(), info.frames);
-        sf_close(f);
-        data.resize(size_t(std::max<sf_count_t>(got, 0)) * size_t(info.channels));
-        samples = std::move(data);
-        channels = info.channels;
-        sampleRate = info.samplerate;
-        decoded = true;
-        ++gDecodes;
-    }
-
-    const QByteArray& BytesFor(const QAudioFormat& format) {
-        if (format != convertedFor || converted.isEmpty()) {
-            sound::PcmFormat to;
-            FromQt(format, to);
-            std::vector<uint8_t> bytes = sound::Convert(samples, channels, sampleRate, to);
-            converted = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-            convertedFor = format;
-        }
-        return converted;
-    }
 
     // Ends the output. Its signals are cut first, so stopping reports nothing back.
     void Release() {
@@ -180,19 +270,14 @@ Sound::Sound(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
 Sound::~Sound() = default;
 
 Ref<Sound> Sound::Open(const FolderItem& file) {
-    if (!file.Exists() || file.IsFolder()) return nullptr;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(file.NativePath().c_str(), SFM_READ, &info);
+    auto f = sound::Reader::File::Open(file.NativePath());
     if (!f) return nullptr;
-    sf_close(f);
-    if (info.samplerate <= 0 || info.channels <= 0) return nullptr;
-
     auto impl = std::make_unique<Impl>();
     impl->path = file.NativePath();
-    impl->frames = info.frames;
-    impl->sampleRate = info.samplerate;
-    impl->channels = info.channels;
-    switch (info.format & SF_FORMAT_SUBMASK) {
+    impl->frames = f->info.frames;
+    impl->sampleRate = f->info.samplerate;
+    impl->channels = f->info.channels;
+    switch (f->info.format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_24:
     case SF_FORMAT_PCM_32:
     case SF_FORMAT_FLOAT:
@@ -207,8 +292,7 @@ void Sound::Play() {
     // Held to the end of this call, which may be the sound's last hold on itself.
     Ref<Sound> previous = std::move(d_->keepAlive);
     d_->Release();
-    d_->Decode();
-    if (d_->samples.empty()) return;
+    if (d_->frames <= 0) return;
 
     EnsureApplicationObject();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -216,14 +300,16 @@ void Sound::Play() {
 
     QAudioFormat format = ToQt({d_->sampleRate, d_->channels,
                                 d_->floatSource ? sound::SampleKind::Float : sound::SampleKind::Int16});
-    sound::PcmFormat usable;
     if (!device.isFormatSupported(format)) format = device.preferredFormat();
+    sound::PcmFormat usable;
     if (!FromQt(format, usable)) return;
+    // Opened again: the file may have gone or changed since the list was filled.
+    auto reader = sound::Reader::Open(d_->path, usable);
+    if (!reader) return;
 
     auto* sink = new QAudioSink(device, format);
-    auto* buffer = new QBuffer(sink);
-    buffer->setData(d_->BytesFor(format));
-    buffer->open(QIODevice::ReadOnly);
+    auto* source = new ReaderDevice(std::move(reader), sink);
+    source->open(QIODevice::ReadOnly);
 
     Impl* d = d_.get();
     QObject::connect(sink, &QAudioSink::stateChanged, sink, [d](QAudio::State state) {
@@ -232,7 +318,7 @@ void Sound::Play() {
         Ref<Sound> last = std::move(d->keepAlive); // may end the sound when this returns
     });
     d_->sink = sink;
-    sink->start(buffer);
+    sink->start(source);
     if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
         d_->Release(); // the output refused: silent
         return;
@@ -253,7 +339,5 @@ double Sound::Length() const { return d_->sampleRate > 0 ? double(d_->frames) / 
 const std::string& Sound::Path() const { return d_->path; }
 
 void Sound::SetPlayObserver(std::function<void(const Sound&)> observer) { PlayObserver() = std::move(observer); }
-
-int64_t Sound::DecodeCount() { return gDecodes.load(); }
 
 } // namespace tk
