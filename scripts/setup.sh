@@ -13,6 +13,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick xclip dbus-x11
   # sound tests: a private audio server with a null sink, recorded by parecord
   pulseaudio pulseaudio-utils
+  # the help pages' test: links and well-formedness, with html.parser
+  python3
 )
 
 missing=()
