@@ -5,6 +5,7 @@
 #include "native/ObjC.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Picture.h"
+#include "toolkit/Sound.h"
 
 class Toolbar1;
 
@@ -114,7 +115,7 @@ public:
     tk::Ref<tk::Picture> selectPicture;
     int64_t timerCounter = 0;
     std::string selectCanVas;
-    std::vector<tk::Ref<tk::Object>> systemSoundArray;
+    std::vector<tk::Ref<tk::Sound>> systemSoundArray; // element i: the sound of row i, nil when its file held none
     std::vector<std::string> newPictureArray;
 
 private:

@@ -24,17 +24,7 @@ public:
     explicit ListWidget(ListBox* owner) : owner_(owner) {}
 
 protected:
-    void startDrag(Qt::DropActions) override {
-        int row = currentRow();
-        if (row < 0) return;
-        auto item = std::make_shared<DragItem>();
-        if (!owner_->DragRow.Raise(*owner_, *item, row) || !item->FolderItem) return;
-        auto* mime = new QMimeData;
-        mime->setUrls({QUrl::fromLocalFile(Q(item->FolderItem->NativePath()))});
-        auto* drag = new QDrag(this);
-        drag->setMimeData(mime);
-        drag->exec(Qt::CopyAction, Qt::CopyAction);
-    }
+    void startDrag(Qt::DropActions) override { owner_->DragRowOut(currentRow()); }
 
     static bool HasFiles(const QMimeData* mime) {
         if (!mime || !mime->hasUrls()) return false;
@@ -98,6 +88,11 @@ private:
 };
 
 ListWidget* ListOf(const ListBox* l) { return static_cast<ListWidget*>(l->Widget()); }
+
+std::function<void(const std::map<std::string, std::string>&)>& DragPerformer() {
+    static std::function<void(const std::map<std::string, std::string>&)> performer;
+    return performer;
+}
 
 constexpr int kCellsRole = Qt::UserRole + 1; // every cell of a row with more than one
 
@@ -175,6 +170,29 @@ void ListBox::ApplyScrollbars() {
 void ListBox::SetAllowRowDragging(bool b) {
     allowDrag_ = b;
     ListOf(this)->setDragEnabled(b);
+}
+
+void ListBox::DragRowOut(int64_t row) {
+    if (row < 0 || row >= RowCount()) return;
+    auto item = std::make_shared<DragItem>();
+    if (!DragRow.Raise(*this, *item, row)) return;
+    // Without a file the drag still goes ahead, carrying nothing a target takes.
+    auto* mime = new QMimeData;
+    if (item->FolderItem) mime->setUrls({QUrl::fromLocalFile(Q(item->FolderItem->NativePath()))});
+    if (auto& performer = DragPerformer()) {
+        std::map<std::string, std::string> carried;
+        for (const QString& format : mime->formats()) carried[format.toStdString()] = mime->data(format).toStdString();
+        delete mime;
+        performer(carried);
+        return;
+    }
+    auto* drag = new QDrag(ListOf(this));
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void ListBox::SetDragPerformer(std::function<void(const std::map<std::string, std::string>&)> performer) {
+    DragPerformer() = std::move(performer);
 }
 
 void ListBox::RemoveAllRows() { ListOf(this)->clear(); }

@@ -4,6 +4,9 @@
 #include "DragItem.h"
 #include "TextControl.h"
 
+#include <functional>
+#include <map>
+
 namespace tk {
 
 class Graphics;
@@ -29,7 +32,16 @@ public:
     int64_t SelectedRowIndex() const;                              // -1 when none
     void SetSelectedRowIndex(int64_t row); // -1 clears; a row that does not exist selects nothing
     std::string SelectedRowValue() const;  // the list's text: the selected row's, empty when none
-    // Accept file drops of this file-type name.
+    // Drags the row out, as the user's drag of it does: DragRow decides whether
+    // the drag goes ahead and which file it carries (as a file URL, text/uri-list),
+    // if any; a drag given no file goes ahead carrying none.
+    void DragRowOut(int64_t row);
+    // Test seam: carries out every drag in place of the desktop's drag and drop,
+    // given each MIME type the drag carries with its bytes.
+    static void SetDragPerformer(std::function<void(const std::map<std::string, std::string>&)> performer);
+    // Accept file drops of this file-type name. No type name narrows what is
+    // taken: any drop that brings local files is, and the DropObject handler
+    // judges them by their names.
     void AcceptFileDrop(const std::string& typeName);
     const std::vector<std::string>& AcceptedDropTypes() const { return dropTypes_; }
 
