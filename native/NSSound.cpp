@@ -31,7 +31,7 @@ tk::Sound& SoundOf(id self) { return *static_cast<SoundObject*>(self)->sound; }
 // Names differing only in letter case meet in the same file, and so in the same
 // object. A name not found is looked up again next time.
 Result NSSound_soundNamed(id, const std::vector<Arg>& a) {
-    static std::map<std::string, SoundObject*> named;
+    static auto& named = *new std::map<std::string, SoundObject*>; // kept for the process, like the objects
     std::string name = TextOf(ObjectArg(a, 0));
     if (name.empty() || name.find('/') != std::string::npos) return Obj(nullptr);
     if (auto it = named.find(name); it != named.end()) return Obj(it->second);

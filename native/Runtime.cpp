@@ -27,8 +27,10 @@ struct ClassObject : objc_object {
     using objc_object::objc_object;
 };
 
+// Classes, selectors and constant strings live as long as the process: never
+// destroyed, so that nothing running at exit meets a freed class.
 std::map<std::string, std::unique_ptr<ClassInfo>>& Classes() {
-    static std::map<std::string, std::unique_ptr<ClassInfo>> classes = [] {
+    static auto& classes = *new std::map<std::string, std::unique_ptr<ClassInfo>>([] {
         std::map<std::string, std::unique_ptr<ClassInfo>> m;
         for (const MethodEntry& e : MethodTable()) {
             auto& info = m[e.cls];
@@ -41,7 +43,7 @@ std::map<std::string, std::unique_ptr<ClassInfo>>& Classes() {
             (e.kind == '+' ? info->classMethods : info->instanceMethods)[e.selector] = e.method;
         }
         return m;
-    }();
+    }());
     return classes;
 }
 
@@ -100,7 +102,7 @@ std::string ClassNameOf(id o) { return o && o->isa ? o->isa->name : "nil"; }
 
 SEL sel_registerName(const char* name) {
     static std::mutex m;
-    static std::map<std::string, std::unique_ptr<objc_selector>> selectors;
+    static auto& selectors = *new std::map<std::string, std::unique_ptr<objc_selector>>;
     std::lock_guard<std::mutex> lock(m);
     auto& s = selectors[name];
     if (!s) s = std::make_unique<objc_selector>(objc_selector{name});
@@ -150,7 +152,7 @@ CFStringRef CFStringCreate(const std::string& utf8) {
 std::string CFStringText(CFStringRef s) { return TextOf(s); }
 
 CFStringRef CFSTR(const char* text) {
-    static std::map<std::string, StringObject*> constants;
+    static auto& constants = *new std::map<std::string, StringObject*>;
     auto& s = constants[text];
     if (!s) {
         s = new StringObject(InfoOf("NSString"));
