@@ -2,7 +2,7 @@
 // for the life of the process; one that fails to open is tried again next time.
 #pragma once
 
-#include "toolkit/Picture.h"
+#include "BundlePicture.h"
 
 #define BUNDLE_PICTURES(X)                                                                              \
     X(WindowBack, "WindowBack.png") X(arrowR, "arrowR") X(arrowL, "arrowL") X(Speaker, "Speaker")        \
@@ -16,6 +16,4 @@
     X(operationNotAllowed, "operationNotAllowed") X(dragLink, "dragLink") X(dragCopy, "dragCopy")        \
     X(contextualMenu, "contextualMenu")
 
-#define DECLARE_BUNDLE_PICTURE(accessor, name) tk::Ref<tk::Picture> accessor();
 BUNDLE_PICTURES(DECLARE_BUNDLE_PICTURE)
-#undef DECLARE_BUNDLE_PICTURE

@@ -3,6 +3,7 @@
 #pragma once
 
 namespace tk {
+class TextField;
 class Window;
 }
 
@@ -12,6 +13,9 @@ namespace native {
 void* NSWindowFor(tk::Window& w);
 // Forgets the NSWindow of a window that goes away.
 void ForgetWindow(tk::Window& w);
+// The NSTextField object standing for a toolkit text field, and forgetting it.
+void* NSTextFieldFor(tk::TextField& f);
+void ForgetTextField(tk::TextField& f);
 // Releases the objects handed out by messages since the last drain.
 void DrainAutoreleasePool();
 } // namespace native

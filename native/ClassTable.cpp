@@ -21,6 +21,7 @@ DECLARE(NSSound_soundNamed);
 DECLARE(NSSound_play);
 DECLARE(NSSound_stop);
 DECLARE(NSSound_isPlaying);
+DECLARE(NSTextField_setBezelStyle);
 DECLARE(NSWindow_setBackgroundColor);
 DECLARE(NSWindow_backgroundColor);
 DECLARE(NSWindow_setOpaque);
@@ -58,6 +59,7 @@ const std::vector<MethodEntry>& MethodTable() {
         {"NSSound", '-', "play", NSSound_play},
         {"NSSound", '-', "stop", NSSound_stop},
         {"NSSound", '-', "isPlaying", NSSound_isPlaying},
+        {"NSTextField", '-', "setBezelStyle:", NSTextField_setBezelStyle},
         {"NSWindow", '-', "setBackgroundColor:", NSWindow_setBackgroundColor},
         {"NSWindow", '-', "backgroundColor", NSWindow_backgroundColor},
         {"NSWindow", '-', "setOpaque:", NSWindow_setOpaque},

@@ -58,6 +58,7 @@ template <class T> T* Shared(const char* cls) {
 id ObjectArg(const std::vector<Arg>& a, size_t i);
 bool BoolArg(const std::vector<Arg>& a, size_t i);
 double DoubleArg(const std::vector<Arg>& a, size_t i);
+int64_t IntegerArg(const std::vector<Arg>& a, size_t i);
 NSRect RectArg(const std::vector<Arg>& a, size_t i);
 NSRect* RectPointerArg(const std::vector<Arg>& a, size_t i);
 id* ObjectPointerArg(const std::vector<Arg>& a, size_t i);

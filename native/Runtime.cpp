@@ -181,6 +181,7 @@ double DoubleArg(const std::vector<Arg>& a, size_t i) {
     if (i < a.size() && a[i].kind == Arg::Integer) return double(a[i].integer);
     return At(a, i, Arg::Double).number;
 }
+int64_t IntegerArg(const std::vector<Arg>& a, size_t i) { return At(a, i, Arg::Integer).integer; }
 NSRect RectArg(const std::vector<Arg>& a, size_t i) { return At(a, i, Arg::Rect).rect; }
 NSRect* RectPointerArg(const std::vector<Arg>& a, size_t i) { return At(a, i, Arg::RectPointer).rectOut; }
 id* ObjectPointerArg(const std::vector<Arg>& a, size_t i) { return At(a, i, Arg::ObjectPointer).objectOut; }

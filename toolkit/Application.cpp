@@ -14,7 +14,11 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
 #include <cstdio>
+#include <dlfcn.h>
 
 Q_LOGGING_CATEGORY(lcToolkit, "toolkit")
 
@@ -37,11 +41,10 @@ Ref<MenuItem> MenuItem::Item(int64_t index) const {
     return children_[size_t(index)];
 }
 
-static Ref<MenuItem> FindItem(const Ref<MenuItem>& root, std::string_view name) {
-    if (!root) return nullptr;
-    if (root->Name == name) return root;
-    for (int64_t i = 0; i < root->Count(); ++i)
-        if (auto r = FindItem(root->Item(i), name)) return r;
+Ref<MenuItem> MenuItem::Find(std::string_view name) const {
+    if (Name == name) return std::const_pointer_cast<MenuItem>(std::static_pointer_cast<const MenuItem>(shared_from_this()));
+    for (auto& c : children_)
+        if (auto r = c->Find(name)) return r;
     return nullptr;
 }
 
@@ -103,7 +106,7 @@ bool Application::HasMenuHandler(std::string_view itemName) const {
 bool Application::HandleMenuCommand(std::string_view itemName) {
     for (auto& [n, h] : menuHandlers_)
         if (n == itemName && h()) return true;
-    if (std::dynamic_pointer_cast<QuitMenuItem>(FindItem(menuBar_, itemName))) {
+    if (menuBar_ && std::dynamic_pointer_cast<QuitMenuItem>(menuBar_->Find(itemName))) {
         Runtime::Quit(0);
         return true;
     }
@@ -139,41 +142,80 @@ RuntimeState& S() {
 
 bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen") || QGuiApplication::platformName() == QLatin1String("minimal"); }
 
-// The name a running bundle listens on, so that opening it again brings it to the front.
-QString ActivationName(const QString& bundlePath) {
-    QByteArray h = QCryptographicHash::hash(QFileInfo(bundlePath).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1);
-    return QStringLiteral("tk-activate-") + QString::fromLatin1(h.toHex().left(16)) + QLatin1Char('-') +
-           QString::number(getuid());
+// Where a running bundle listens, so that opening it again brings it to the
+// front and hands it its documents: a socket in the user's runtime folder
+// ($XDG_RUNTIME_DIR, else Qt's private 0700 folder of the user's own), named
+// after the bundle and the display, so that two sessions of one user on two
+// displays keep to their own programs.
+QString ActivationPath(const QString& bundlePath) {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) return QString();
+    QByteArray display = qgetenv("WAYLAND_DISPLAY") + '|' + qgetenv("DISPLAY");
+    QByteArray key = QFileInfo(bundlePath).absoluteFilePath().toUtf8() + '\0' + display;
+    QByteArray h = QCryptographicHash::hash(key, QCryptographicHash::Sha1);
+    return runtime + QStringLiteral("/toolkit-activate-") + QString::fromLatin1(h.toHex().left(16));
 }
 
-QString OwnBundlePath() {
-    QDir dir(QCoreApplication::applicationDirPath()); // .../Name.app/Contents/MacOS
-    if (dir.dirName() != QLatin1String("MacOS") || !dir.cdUp() || dir.dirName() != QLatin1String("Contents") ||
-        !dir.cdUp() || !dir.dirName().endsWith(QLatin1String(".app")))
-        return QString();
-    return dir.absolutePath();
+// The files named on the command line: every argument that is no option
+// (after "--", every argument), as absolute paths.
+std::vector<std::string> CommandLineDocuments() {
+    std::vector<std::string> docs;
+    const QStringList args = QCoreApplication::arguments();
+    bool options = true;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (options && a == QLatin1String("--")) {
+            options = false;
+            continue;
+        }
+        if (options && a.startsWith(QLatin1Char('-'))) continue;
+        docs.push_back(QFileInfo(a).absoluteFilePath().toStdString());
+    }
+    return docs;
+}
+
+// Raises the application's open-document event for each file, from the event loop.
+void DeliverDocuments(std::vector<std::string> paths) {
+    if (paths.empty()) return;
+    QTimer::singleShot(0, qApp, [paths] {
+        for (const std::string& p : paths)
+            if (auto app = Application::Current())
+                RunAtEventBoundary([&] { app->Event_OpenDocument(std::make_shared<FolderItem>(p)); });
+    });
+}
+
+void BringToFront() {
+    for (auto& w : OpenWindows()) {
+        QMainWindow* f = FrameOf(*w);
+        if (f->isMinimized()) f->showNormal();
+        f->raise();
+        f->activateWindow();
+        break;
+    }
+}
+
+// One line per request: "open <percent-encoded path>" for each document, then "activate".
+void ServeActivation(QLocalSocket* s) {
+    while (s->canReadLine()) {
+        QByteArray line = s->readLine(65536).trimmed();
+        if (line.startsWith("open ")) DeliverDocuments({QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5))).toStdString()});
+        else if (line == "activate") BringToFront();
+    }
 }
 
 void StartActivationServer() {
-    QString bundle = OwnBundlePath();
-    if (bundle.isEmpty()) return;
+    QString path = ActivationPath(QString::fromStdString(RunningBundlePath()));
+    if (path.isEmpty()) return;
     auto* server = new QLocalServer(qApp);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    QString name = ActivationName(bundle);
-    if (!server->listen(name)) {
-        QLocalServer::removeServer(name); // left over by a program that crashed
-        if (!server->listen(name)) return;
+    if (!server->listen(path)) {
+        QLocalServer::removeServer(path); // left over by a program that crashed
+        if (!server->listen(path)) return;
     }
     QObject::connect(server, &QLocalServer::newConnection, server, [server] {
         while (QLocalSocket* s = server->nextPendingConnection()) {
             QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            for (auto& w : OpenWindows()) {
-                QMainWindow* f = FrameOf(*w);
-                if (f->isMinimized()) f->showNormal();
-                f->raise();
-                f->activateWindow();
-                break;
-            }
+            QObject::connect(s, &QLocalSocket::readyRead, s, [s] { ServeActivation(s); });
         }
     });
     S().activationServer = server;
@@ -199,6 +241,16 @@ void EnsureQtApplication() {
 
 // Makes sure a Qt application exists (tests and the openers may need one early).
 void EnsureApplicationObject() { EnsureQtApplication(); }
+
+std::string RunningBundlePath() {
+    QString exe = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    QDir dir(exe); // .../Name.app/Contents/MacOS
+    if (dir.dirName() != QLatin1String("MacOS") || !dir.cdUp() || dir.dirName() != QLatin1String("Contents") ||
+        !dir.cdUp() || !dir.dirName().endsWith(QLatin1String(".app")))
+        return std::string();
+    return dir.absolutePath().toStdString();
+}
 
 namespace Runtime {
 
@@ -234,19 +286,60 @@ static std::vector<std::string>& DeclaredPlugins() {
     return d;
 }
 void DeclarePlugins(const std::vector<std::string>& entryPoints) { DeclaredPlugins() = entryPoints; }
+
+namespace {
+// Every plug-in the toolkit knows, by entry point, and its library beside the
+// toolkit library (empty: built into the toolkit library itself).
+struct KnownPlugin {
+    const char *entryPoint, *library;
+};
+const KnownPlugin kPlugins[] = {
+    {"tkWebViewPlugin", "libToolkitWebView.so"},
+    {"tkMD5Plugin", ""},
+    {"tkBase64Plugin", ""},
+};
+
+std::string ToolkitLibraryPath() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&BindPlugins), &info) || !info.dli_fname) return std::string();
+    return info.dli_fname;
+}
+} // namespace
+
 void BindPlugins() {
-    for (auto& e : DeclaredPlugins()) S().plugins.push_back(e);
+    for (const std::string& entry : DeclaredPlugins()) {
+        const KnownPlugin* known = nullptr;
+        for (const KnownPlugin& k : kPlugins)
+            if (entry == k.entryPoint) known = &k;
+        if (!known) throw FunctionNotFoundException("no plug-in has the entry point " + entry);
+        std::string own = ToolkitLibraryPath();
+        std::string library = *known->library ? QFileInfo(QString::fromStdString(own)).absolutePath().toStdString() +
+                                                    "/" + known->library
+                                              : own;
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) throw FunctionNotFoundException("plug-in " + library + " does not load: " + dlerror());
+        auto fn = reinterpret_cast<bool (*)()>(dlsym(handle, entry.c_str()));
+        if (!fn) throw FunctionNotFoundException("entry point " + entry + " not found in " + library);
+        if (!fn()) throw FunctionNotFoundException("plug-in " + entry + " refused to start");
+        S().plugins.push_back(entry);
+    }
 }
 const std::vector<std::string>& BoundPlugins() { return S().plugins; }
 
 void InitToolkit(const std::function<void()>& lateStartup) {
     EnsureQtApplication();
+    std::vector<std::string> documents = CommandLineDocuments();
+    if (std::string bundle = RunningBundlePath(); !bundle.empty() && ActivateRunningBundle(bundle, documents)) {
+        Quit(0);
+        return;
+    }
     S().initialised = false;
     lateStartup();
     S().initialised = true;
     StartActivationServer();
     if (auto app = Application::Current()) RunAtEventBoundary([&] { app->Event_Open(); });
     OpenPendingWindows();
+    DeliverDocuments(documents);
 }
 
 bool IsInitialised() { return S().initialised; }
@@ -359,15 +452,27 @@ void MsgBox(const std::string& text) {
     box.exec();
 }
 
-// Used by FolderItem::Open to find a running bundle.
-bool ActivateRunningBundle(const std::string& bundlePath) {
+// Used by FolderItem::Open and by a second start of a running bundle.
+bool ActivateRunningBundle(const std::string& bundlePath, const std::vector<std::string>& documents) {
+    QString path = ActivationPath(QString::fromStdString(bundlePath));
+    if (path.isEmpty()) return false;
     QLocalSocket socket;
-    socket.connectToServer(ActivationName(QString::fromStdString(bundlePath)));
+    socket.connectToServer(path);
     if (!socket.waitForConnected(300)) return false;
+    for (const std::string& d : documents) socket.write("open " + QByteArray::fromStdString(d).toPercentEncoding() + "\n");
     socket.write("activate\n");
-    socket.waitForBytesWritten(300);
+    socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
     return true;
 }
+
+} // namespace tk
+
+// The HTTP client's digest and encoder: Qt's own, built into this library.
+extern "C" bool tkMD5Plugin() { return QCryptographicHash::hashLength(QCryptographicHash::Md5) == 16; }
+extern "C" bool tkBase64Plugin() { return QByteArray("tk").toBase64() == "dGs="; }
+
+namespace tk {
 
 } // namespace tk

@@ -23,6 +23,8 @@ public:
     Ref<MenuItem> Child(std::string_view name) const; // nil when there is none
     int64_t Count() const { return int64_t(children_.size()); }
     Ref<MenuItem> Item(int64_t index) const;          // from 0
+    // This item or the first below it of that name, at any depth; nil when none.
+    Ref<MenuItem> Find(std::string_view name) const;
     bool IsSeparator() const { return Text == "-"; }
 
 private:
@@ -137,15 +139,24 @@ ExceptionWrapper CurrentExceptionWrapper();
 
 void EnableHiDPI();
 void InitExternalClasses();
-// The plug-in libraries a program lists, by entry-point name (from an initialiser).
+// The plug-in libraries a program lists, by entry-point name (from an initialiser):
+// "tkWebViewPlugin" (the web view, QtWebEngine in a library of its own),
+// "tkMD5Plugin" and "tkBase64Plugin" (the HTTP client's digest and encoder,
+// built into the toolkit library).
 void DeclarePlugins(const std::vector<std::string>& entryPoints);
-// Binds the declared plug-ins.
+// Binds the declared plug-ins: loads each one's library from the folder that
+// holds the toolkit library and runs its entry point. An unknown entry point or
+// a library that does not load raises FunctionNotFoundException.
 void BindPlugins();
 const std::vector<std::string>& BoundPlugins();
 
 // Runs the toolkit's own initialisation; lateStartup runs within it and makes the
 // default window. Afterwards the application's open event is raised, then
-// the windows made so far open.
+// the windows made so far open, then the files named on the command line
+// arrive as open-document events once the event loop runs.
+// When the program's bundle runs already (in this login session, on this
+// display), its files go to that one, which comes to the front, and this one
+// quits with status 0 without making a window.
 void InitToolkit(const std::function<void()>& lateStartup);
 // Lets the event loop do its pending work (the background-task yield).
 void ProcessPendingEvents();
@@ -171,8 +182,11 @@ void SetUnhandledExceptionObserver(std::function<void(const RuntimeException&)> 
 
 // Makes sure the Qt application object exists; widgets and pictures need it.
 void EnsureApplicationObject();
-// Brings a bundle that runs already to the front; false when it does not run.
-bool ActivateRunningBundle(const std::string& bundlePath);
+// Hands documents (absolute paths) to a bundle that runs already and brings it
+// to the front; false when it does not run.
+bool ActivateRunningBundle(const std::string& bundlePath, const std::vector<std::string>& documents = {});
+// The running program's bundle ("/x/Name.app"); empty when it runs from none.
+std::string RunningBundlePath();
 
 // ---------------------------------------------------------------- message box
 

@@ -4,6 +4,7 @@
 #include "QtAccess.h"
 #include "ControlSupport.h"
 
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -52,6 +53,9 @@ protected:
         // Without a handler the second click of a quick pair is one more press.
         mousePressEvent(e);
     }
+
+    void enterEvent(QEnterEvent*) override { owner_->MouseEnter.Raise(*owner_); }
+    void leaveEvent(QEvent*) override { owner_->MouseExit.Raise(*owner_); }
 
 private:
     Canvas* owner_;

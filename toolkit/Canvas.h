@@ -24,6 +24,9 @@ public:
     Event<void(Canvas&, Graphics&, const std::vector<Rect>&)> Paint;
     Event<bool(Canvas&, int64_t x, int64_t y)> MouseDown; // true: the press is handled
     Event<void(Canvas&, int64_t x, int64_t y)> DoubleClick;
+    // The pointer came over the canvas, or left it; raised also while it is disabled.
+    Event<void(Canvas&)> MouseEnter;
+    Event<void(Canvas&)> MouseExit;
 
     // Drawn at 0,0 at its own size below whatever Paint draws.
     void SetBackdrop(Ref<Picture> p);

@@ -1,9 +1,14 @@
 // Small helpers the controls' sources share; not part of the toolkit's interface.
 #pragma once
 
+#include "DragItem.h"
+#include "FolderItem.h"
+
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QString>
+#include <QUrl>
 
 #include <string>
 #include <vector>
@@ -35,6 +40,23 @@ inline std::vector<std::string> InitialRows(const std::string& text) {
 inline void DrawAtPointSize(QPainter& painter, const QImage& image, QPointF at) {
     if (image.isNull()) return;
     painter.drawImage(QRectF(at, image.deviceIndependentSize()), image);
+}
+
+// The local files a drag carries, in its order.
+inline std::vector<std::string> LocalFiles(const QMimeData* mime) {
+    std::vector<std::string> paths;
+    if (mime && mime->hasUrls())
+        for (const QUrl& u : mime->urls())
+            if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+    return paths;
+}
+
+// What a drop of these files brings: all of them, the first as its current item.
+inline Ref<DragItem> DragItemOf(const std::vector<std::string>& paths) {
+    auto item = std::make_shared<DragItem>();
+    for (const std::string& p : paths) item->FolderItems.push_back(std::make_shared<FolderItem>(p));
+    if (!item->FolderItems.empty()) item->FolderItem = item->FolderItems.front();
+    return item;
 }
 
 } // namespace tk::support

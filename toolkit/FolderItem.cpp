@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -79,6 +80,7 @@ Ref<FolderItem> FolderItem::Parent() const {
 }
 
 Ref<FolderItem> FolderItem::Child(std::string_view name) const {
+    if (name.size() > NAME_MAX) return nullptr;
     QDir dir(Q(path_));
     QString n = QString::fromUtf8(name.data(), qsizetype(name.size()));
     QString exact = dir.filePath(n);
@@ -128,6 +130,15 @@ void FolderItem::CreateFolder() const {
         int err = errno;
         throw IOException("cannot create folder " + path_ + ": " + std::strerror(err), err);
     }
+}
+
+Ref<FolderItem> GetFolderItem(const std::string& path, int64_t pathMode) {
+    if (pathMode != 0) throw UnsupportedOperationException("path mode " + std::to_string(pathMode) + " is not supported");
+    std::string bundle = RunningBundlePath();
+    QString base = bundle.empty() ? QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
+                                  : QFileInfo(Q(bundle)).absolutePath();
+    if (path.empty()) return std::make_shared<FolderItem>(base.toStdString());
+    return std::make_shared<FolderItem>(QDir(base).absoluteFilePath(Q(path)).toStdString());
 }
 
 std::string BundleExecutable(const std::string& bundlePath) {

@@ -20,7 +20,8 @@ public:
 
     // The entry of that exact name; when none exists, the one entry whose name
     // differs only in letter case. Symbolic links are followed. A reference is
-    // returned even when nothing of that name exists.
+    // returned even when nothing of that name exists; a name longer than a file
+    // name can be gives none (nil).
     Ref<FolderItem> Child(std::string_view name) const;
     // Entries in a stable order (by name), counted from 1.
     int64_t Count() const;
@@ -49,6 +50,12 @@ Ref<FolderItem> Pictures();  // XDG pictures folder
 Ref<FolderItem> Desktop();   // XDG desktop folder
 Ref<FolderItem> UserHome();
 } // namespace SpecialFolder
+
+// A file reference from a path text. The empty path gives the folder that holds
+// the running program's bundle (the executable's folder when it runs from
+// none); pathMode 0 takes any other text as a native path, a relative one from
+// that same folder.
+Ref<FolderItem> GetFolderItem(const std::string& path, int64_t pathMode = 0);
 
 // Where an application bundle "Name.app" would be launched from: Contents/MacOS/Name.
 std::string BundleExecutable(const std::string& bundlePath);

@@ -26,13 +26,9 @@ public:
 protected:
     void startDrag(Qt::DropActions) override { owner_->DragRowOut(currentRow()); }
 
-    static bool HasFiles(const QMimeData* mime) {
-        if (!mime || !mime->hasUrls()) return false;
-        for (const QUrl& u : mime->urls())
-            if (u.isLocalFile()) return true;
-        return false;
+    bool Accepts(const QMimeData* mime) const {
+        return !owner_->AcceptedDropTypes().empty() && !LocalFiles(mime).empty();
     }
-    bool Accepts(const QMimeData* mime) const { return !owner_->AcceptedDropTypes().empty() && HasFiles(mime); }
 
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (Accepts(e->mimeData())) e->acceptProposedAction();
@@ -47,10 +43,7 @@ protected:
             e->ignore();
             return;
         }
-        auto item = std::make_shared<DragItem>();
-        for (const QUrl& u : e->mimeData()->urls())
-            if (u.isLocalFile()) item->FolderItems.push_back(std::make_shared<FolderItem>(u.toLocalFile().toStdString()));
-        item->FolderItem = item->FolderItems.front();
+        Ref<DragItem> item = DragItemOf(LocalFiles(e->mimeData()));
         int64_t action = e->proposedAction() == Qt::MoveAction ? 1 : 0;
         e->acceptProposedAction();
         owner_->DropObject.Raise(*owner_, *item, action);

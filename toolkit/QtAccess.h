@@ -22,7 +22,9 @@ struct WindowPrivate {
     ContentWidget* content = nullptr; // the content area: backdrop and controls
     std::vector<std::pair<std::string, Ref<Control>>> controls;
     std::vector<std::pair<std::string, std::function<bool()>>> menuHandlers;
+    std::vector<std::string> dropTypes; // file-type names the window accepts drops of
     Ref<Picture> backdrop;
+    Ref<class MenuBar> menuBar;
     Color backgroundColor{255, 255, 255, 0};
     bool hasBackgroundColor = false;
     bool constructed = false, opened = false, closed = false;

@@ -1,12 +1,15 @@
 #include "Window.h"
 
 #include "Application.h"
+#include "ControlSupport.h"
 #include "Picture.h"
 #include "QtAccess.h"
 #include "../native/Bridge.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
@@ -42,8 +45,25 @@ protected:
         if (owner_->MovableByBackground && window()->windowHandle()) window()->windowHandle()->startSystemMove();
         e->setAccepted(handled || owner_->MovableByBackground);
     }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (Accepts(e->mimeData())) e->acceptProposedAction();
+        else e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (Accepts(e->mimeData())) e->acceptProposedAction();
+        else e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!Accepts(e->mimeData())) return e->ignore();
+        Ref<DragItem> item = support::DragItemOf(support::LocalFiles(e->mimeData()));
+        e->acceptProposedAction();
+        owner_->RaiseDropObject(*item, e->proposedAction() == Qt::MoveAction ? 1 : 0);
+    }
 
 private:
+    bool Accepts(const QMimeData* mime) const {
+        return owner_->AcceptsFileDrops() && !support::LocalFiles(mime).empty();
+    }
     Window* owner_;
 };
 
@@ -55,6 +75,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override {
         WindowPrivate& d = owner_->Private();
+        bool keepOpen = false;
+        if (!d.closed) RunAtEventBoundary([&] { keepOpen = owner_->Event_CancelClose(false); });
+        if (keepOpen) return e->ignore();
         if (!d.closed) {
             d.closed = true;
             RunAtEventBoundary([&] { owner_->Event_Close(); });
@@ -80,6 +103,20 @@ const PropertyTable& Control::Properties() const {
         prop::Make("Visible", ValueType::Boolean, &Control::SetVisible, &Control::Visible),
     });
     return t;
+}
+
+void Control::AddMenuHandler(std::string itemName, std::function<bool()> handler) {
+    menuHandlers_.emplace_back(std::move(itemName), std::move(handler));
+}
+bool Control::HasMenuHandler(std::string_view itemName) const {
+    for (auto& [n, h] : menuHandlers_)
+        if (n == itemName) return true;
+    return false;
+}
+bool Control::HandleMenuCommand(std::string_view itemName) {
+    for (auto& [n, h] : menuHandlers_)
+        if (n == itemName && h()) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- RectControl
@@ -247,7 +284,10 @@ void Window::Construct() {
     AddMenuHandlers();
     d_->constructed = true;
     ImplicitInstances()[ClassName()] = std::static_pointer_cast<Window>(shared_from_this());
-    if (auto app = Application::Current()) BuildMenus(*this, d_->frame->menuBar(), app->GetMenuBar());
+    Ref<class MenuBar> bar = d_->menuBar;
+    if (!bar)
+        if (auto app = Application::Current()) bar = app->GetMenuBar();
+    BuildMenus(*this, d_->frame->menuBar(), bar);
     if (Runtime::IsInitialised()) Open();
     else PendingOpen().push_back(this);
 }
@@ -305,12 +345,26 @@ void Window::AddMenuHandler(std::string itemName, std::function<bool()> handler)
 bool Window::HasMenuHandler(std::string_view itemName) const {
     for (auto& [n, h] : d_->menuHandlers)
         if (n == itemName) return true;
+    for (auto& [n, c] : d_->controls)
+        if (c->HasMenuHandler(itemName)) return true;
     return false;
 }
 bool Window::HandleMenuCommand(std::string_view itemName) {
     for (auto& [n, h] : d_->menuHandlers)
         if (n == itemName && h()) return true;
+    auto controls = d_->controls;
+    for (auto& [n, c] : controls)
+        if (c->HandleMenuCommand(itemName)) return true;
     return false;
+}
+
+void Window::AcceptFileDrop(const std::string& typeName) {
+    d_->dropTypes.push_back(typeName);
+    d_->content->setAcceptDrops(true);
+}
+bool Window::AcceptsFileDrops() const { return !d_->dropTypes.empty(); }
+void Window::RaiseDropObject(DragItem& item, int64_t action) {
+    RunAtEventBoundary([&] { Event_DropObject(item, action); });
 }
 
 void Window::SetBackdrop(Ref<Picture> p) {
@@ -356,6 +410,10 @@ bool Window::IsMinimized() const { return d_->frame->isMinimized() || (d_->frame
 void Window::Restore() { d_->frame->showNormal(); }
 void Window::Close() { d_->frame->close(); }
 bool Window::IsOpen() const { return d_->opened && !d_->closed; }
+bool Window::IsClosed() const { return d_->closed; }
+
+void Window::SetMenuBar(Ref<class MenuBar> bar) { d_->menuBar = std::move(bar); }
+Ref<class MenuBar> Window::MenuBar() const { return d_->menuBar; }
 
 intptr_t Window::Handle() { return reinterpret_cast<intptr_t>(native::NSWindowFor(*this)); }
 

@@ -7,6 +7,8 @@ class QWidget;
 
 namespace tk {
 
+class DragItem;
+class MenuBar;
 class Picture;
 class Window;
 struct WindowPrivate;
@@ -33,11 +35,18 @@ public:
     virtual void AttachTo(Window* w) { window_ = w; }
     virtual void RaiseOpen() {}
 
+    // Menu handlers bound on the control (a web view's editing handlers); the
+    // window asks its controls after its own.
+    void AddMenuHandler(std::string itemName, std::function<bool()> handler);
+    bool HasMenuHandler(std::string_view itemName) const;
+    bool HandleMenuCommand(std::string_view itemName);
+
 private:
     std::string name_;
     int64_t index_ = kNoIndex;
     bool enabled_ = true, visible_ = true;
     Window* window_ = nullptr;
+    std::vector<std::pair<std::string, std::function<bool()>>> menuHandlers_;
 };
 
 // A control with a frame and a Qt widget. Left and Top count from the window's
@@ -101,6 +110,15 @@ public:
     virtual void Event_Close() {}
     virtual void Event_EnableMenuItems() {}
     virtual bool Event_MouseDown(int64_t, int64_t) { return false; }
+    // Asked before the window closes; true keeps it open.
+    virtual bool Event_CancelClose(bool appQuitting) { return false; }
+    virtual void Event_DropObject(DragItem& item, int64_t action) {}
+
+    // Accepts file drops of this file-type name: any local file.
+    void AcceptFileDrop(const std::string& typeName);
+    bool AcceptsFileDrops() const;
+    // Raises the drop event at an event boundary, as a drop on the window does.
+    void RaiseDropObject(DragItem& item, int64_t action);
 
     // Controls, in creation order, under a name and an index.
     void AddControl(const std::string& name, Ref<Control> control);
@@ -116,6 +134,10 @@ public:
     void AddMenuHandler(std::string itemName, std::function<bool()> handler);
     bool HandleMenuCommand(std::string_view itemName);
     bool HasMenuHandler(std::string_view itemName) const;
+
+    // The window's own menu bar; without one it shows the application's.
+    void SetMenuBar(Ref<class MenuBar> bar);
+    Ref<class MenuBar> MenuBar() const;
 
     void SetBackdrop(Ref<Picture> p);
     Ref<Picture> Backdrop() const;
@@ -146,6 +168,7 @@ public:
     void Restore();
     void Close();
     bool IsOpen() const;
+    bool IsClosed() const;
 
     // Pointer-sized native handle: the window's NSWindow.
     intptr_t Handle();

@@ -1,0 +1,3 @@
+#include "BundlePictures.h"
+
+GUIDREAD_PICTURES(DEFINE_BUNDLE_PICTURE)

@@ -1,0 +1,16 @@
+// Guidread's menu bar: File and Edit; no Help menu.
+#pragma once
+
+#include "MenuBuilder.h"
+
+class MainMenuBar : public tk::MenuBar {
+public:
+    std::string ClassName() const override { return "MainMenuBar"; }
+    void Constructor();
+    void Untitled0(); // File
+    void Untitled1(); // Edit
+
+    static tk::Ref<class MainMenuBar> _implicitInstance;
+};
+
+tk::Ref<class MainMenuBar> MainMenuBar();
