@@ -15,6 +15,8 @@ packages=(
   pulseaudio pulseaudio-utils
   # the help pages' test: links and well-formedness, with html.parser
   python3
+  # download tests: a loopback HTTP server (python3); the download benchmark compares with curl
+  curl
 )
 
 missing=()
