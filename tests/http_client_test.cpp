@@ -176,8 +176,9 @@ TEST_F(HttpClient, OutcomesLeaveTheCommittedFileOrNothing) {
 }
 
 TEST_F(HttpClient, ANameLongerThanTheFileSystemAllowsGivesNoFile) {
+    // Made by hand: the Desktop gives no child of such a name.
     const std::string name = std::string(NAME_MAX + 1 - 4, 'n') + ".zip";
-    Fetch(Url("/guide.zip"), name);
+    std::make_shared<HTTPSocket>()->Get(Url("/guide.zip"), std::make_shared<tk::FolderItem>(OnDesktop(name).string()));
     ASSERT_TRUE(HTTPSocket::WaitForAll(kWait));
     EXPECT_TRUE(Entries(desktop->NativePath()).empty());
     EXPECT_EQ(HTTPSocket::RunningCount(), 0);
