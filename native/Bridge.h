@@ -1,8 +1,10 @@
-// Where native/ meets the toolkit: the toolkit asks for a window's NSWindow, and
-// drains the objects that messages made once an event has been handled.
+// Where native/ meets the toolkit: the toolkit asks for a window's NSWindow, a
+// text field's NSTextField and a picture's drawing context, and drains the
+// objects that messages made once an event has been handled.
 #pragma once
 
 namespace tk {
+class Picture;
 class TextField;
 class Window;
 }
@@ -18,4 +20,8 @@ void* NSTextFieldFor(tk::TextField& f);
 void ForgetTextField(tk::TextField& f);
 // Releases the objects handed out by messages since the last drain.
 void DrainAutoreleasePool();
+// The Core Graphics context that paints into a picture (its graphics' native
+// handle of type 5); the picture's graphics free it when they go. Nil is ignored.
+void* NewDrawingContext(tk::Picture& target);
+void FreeDrawingContext(void* context);
 } // namespace native

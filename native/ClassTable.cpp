@@ -1,5 +1,6 @@
-// Every class and selector that native/ answers, in one place. A selector
-// missing here raises an error naming class and selector.
+// Every class and selector that native/ answers, and every function it lends by
+// name, in one place. A selector missing here raises an error naming class and
+// selector; a function missing here, one naming function and library.
 #include "Internal.h"
 
 namespace native {
@@ -11,6 +12,8 @@ DECLARE(NSColorPanel_sharedColorPanelExists);
 DECLARE(NSColorPanel_sharedColorPanel);
 DECLARE(NSColorPanel_close);
 DECLARE(NSColor_colorWithCalibratedWhite_alpha);
+DECLARE(NSImage_imageNamed);
+DECLARE(NSImage_CGImageForProposedRect_context_hints);
 DECLARE(NSString_stringWithString);
 DECLARE(NSString_pathExtension);
 DECLARE(NSURL_fileURLWithPath);
@@ -49,6 +52,8 @@ const std::vector<MethodEntry>& MethodTable() {
         {"NSColorPanel", '+', "sharedColorPanel", NSColorPanel_sharedColorPanel},
         {"NSColorPanel", '-', "close", NSColorPanel_close},
         {"NSColor", '+', "colorWithCalibratedWhite:alpha:", NSColor_colorWithCalibratedWhite_alpha},
+        {"NSImage", '+', "imageNamed:", NSImage_imageNamed},
+        {"NSImage", '-', "CGImageForProposedRect:context:hints:", NSImage_CGImageForProposedRect_context_hints},
         {"NSString", '+', "stringWithString:", NSString_stringWithString},
         {"NSString", '-', "pathExtension", NSString_pathExtension},
         {"NSURL", '+', "fileURLWithPath:", NSURL_fileURLWithPath},
@@ -82,6 +87,13 @@ const std::vector<MethodEntry>& MethodTable() {
     return table;
 }
 
+const std::vector<const char*>& OpaqueTypes() {
+    static const std::vector<const char*> types = {"CGContext", "CGImage"};
+    return types;
+}
+
+void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image);
+
 // Native functions by library and name.
 NativeFunction LookupFunction(const std::string& library, const std::string& name) {
     struct Entry {
@@ -89,7 +101,9 @@ NativeFunction LookupFunction(const std::string& library, const std::string& nam
         const char* name;
         NativeFunction fn;
     };
-    static const std::vector<Entry> functions = {};
+    static const std::vector<Entry> functions = {
+        {"Cocoa", "CGContextDrawImage", reinterpret_cast<NativeFunction>(&CGContextDrawImage)},
+    };
     for (auto& e : functions)
         if (library == e.library && name == e.name) return e.fn;
     throw tk::FunctionNotFoundException("function " + name + " not found in " + library);

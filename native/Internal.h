@@ -5,6 +5,7 @@
 #include "ObjC.h"
 #include "../toolkit/Core.h"
 
+#include <QImage>
 #include <QString>
 #include <string>
 
@@ -31,6 +32,8 @@ struct MethodEntry {
 
 // The one table of every class and selector native/ answers (ClassTable.cpp).
 const std::vector<MethodEntry>& MethodTable();
+// Types whose objects cross messages but answer no selector (CGImage, CGContext).
+const std::vector<const char*>& OpaqueTypes();
 
 // The class object of a class name (nil when unknown), and the class info of an object.
 Class ClassNamed(const std::string& name);
@@ -93,6 +96,12 @@ URLObject* NewFileURL(const std::string& path);
 struct ScreenObject : objc_object {
     using objc_object::objc_object;
     int index = 0;
+};
+
+// CGImage: pixels at the size they were made for, in points.
+struct CGImageObject : objc_object {
+    using objc_object::objc_object;
+    QImage image;
 };
 
 } // namespace native

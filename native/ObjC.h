@@ -20,11 +20,15 @@ using BOOL = signed char;
 constexpr BOOL YES = 1;
 constexpr BOOL NO = 0;
 using CFStringRef = objc_object*; // accepted wherever an NSString is expected
+// Core Graphics objects: handed through messages like objects, answering none.
+using CGContextRef = objc_object*;
+using CGImageRef = objc_object*;
 
 struct NSRect {
     double x = 0, y = 0, width = 0, height = 0;
 };
 inline NSRect NSMakeRect(double x, double y, double w, double h) { return NSRect{x, y, w, h}; }
+using CGRect = NSRect;
 
 // An argument of a message, with its kind.
 struct Arg {
@@ -94,8 +98,9 @@ const std::vector<SentMessage>& Messages();
 std::vector<SentMessage> WithSelector(const std::string& selector);
 } // namespace MessageLog
 
-// Native functions looked up by library and name ("CGContextDrawImage" in "Cocoa").
-// Raises the toolkit's function-not-found error when there is none.
+// Native functions looked up by library and name ("CGContextDrawImage" in "Cocoa"),
+// to be cast to their own signature as the caller declares it. Raises the
+// toolkit's function-not-found error, naming both, when there is none.
 using NativeFunction = void (*)();
 NativeFunction LookupFunction(const std::string& library, const std::string& name);
 

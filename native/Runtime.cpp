@@ -32,16 +32,21 @@ struct ClassObject : objc_object {
 std::map<std::string, std::unique_ptr<ClassInfo>>& Classes() {
     static auto& classes = *new std::map<std::string, std::unique_ptr<ClassInfo>>([] {
         std::map<std::string, std::unique_ptr<ClassInfo>> m;
-        for (const MethodEntry& e : MethodTable()) {
-            auto& info = m[e.cls];
+        auto infoOf = [&m](const char* cls) -> ClassInfo& {
+            auto& info = m[cls];
             if (!info) {
                 info = std::make_unique<ClassInfo>();
-                info->name = e.cls;
+                info->name = cls;
                 info->classObject = new ClassObject(info.get());
                 info->classObject->immortal = true;
             }
-            (e.kind == '+' ? info->classMethods : info->instanceMethods)[e.selector] = e.method;
+            return *info;
+        };
+        for (const MethodEntry& e : MethodTable()) {
+            ClassInfo& info = infoOf(e.cls);
+            (e.kind == '+' ? info.classMethods : info.instanceMethods)[e.selector] = e.method;
         }
+        for (const char* type : OpaqueTypes()) infoOf(type);
         return m;
     }());
     return classes;

@@ -17,6 +17,10 @@ packages=(
   python3
   # download tests: a loopback HTTP server (python3); the download benchmark compares with curl
   curl
+  # the X cursor theme's magnifiers
+  libxcursor-dev
+  # the end-to-end test reads the X cursor through XFixes
+  python3-xlib
 )
 
 missing=()

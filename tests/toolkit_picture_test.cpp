@@ -580,10 +580,8 @@ TEST_F(PictureTest, SharedPixelsAreCopiedBeforeEitherSideChanges) {
     Picture copy(200, 100);
     copy.GetGraphics().DrawPicture(*p, 0, 0);
 
-    // native/ paints through the handle: only the copy changes.
-    EXPECT_EQ(copy.GetGraphics().Handle(1), 0);
-    auto* pixels = reinterpret_cast<QImage*>(copy.GetGraphics().Handle(5));
-    ASSERT_NE(pixels, nullptr);
+    // native/ paints into the picture's own pixels: only the copy changes.
+    QImage* pixels = &tk::PixelsForPainting(copy);
     {
         QPainter painter(pixels);
         painter.fillRect(0, 0, 100, 50, Qt::black);

@@ -3,6 +3,8 @@
 #include "Picture.h"
 #include "QtAccess.h"
 
+#include "CursorTheme.h"
+
 #include <QCursor>
 #include <QPainter>
 
@@ -12,14 +14,15 @@ MouseCursor::MouseCursor(Ref<class Picture> picture, int64_t hotX, int64_t hotY)
     : picture_(std::move(picture)), hotX_(hotX), hotY_(hotY) {}
 
 namespace {
+
 const char* const kBuiltInCursors[] = {
     "ArrowAllDirections", "ArrowEastWest", "ArrowNortheastSouthwest", "ArrowNorthSouth", "ArrowNorthwestSoutheast",
     "Copy", "FingerPointer", "HandClosed", "HandOpen", "IBeam", "InvisibleCursor", "MagnifyLarger",
     "MagnifySmaller", "SplitterEastWest", "SplitterNorthSouth", "StandardPointer", "Wait",
 };
 
-// A magnifying glass with a plus or a minus; Linux cursor themes have none.
-QCursor MagnifierCursor(bool larger) {
+// Drawn when the cursor theme has none: a magnifying glass with a plus or a minus.
+QCursor DrawnMagnifier(bool larger) {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -35,6 +38,15 @@ QCursor MagnifierCursor(bool larger) {
     if (larger) p.drawLine(QPointF(12, 8), QPointF(12, 16));
     p.end();
     return QCursor(pm, 12, 12);
+}
+
+// Qt has no shape for a magnifier; the desktop's X cursor theme names them
+// zoom-in and zoom-out.
+QCursor MagnifierCursor(bool larger) {
+    QImage image;
+    int hotX = 0, hotY = 0;
+    if (LoadThemeCursor(larger ? "zoom-in" : "zoom-out", image, hotX, hotY)) return QCursor(QPixmap::fromImage(image), hotX, hotY);
+    return DrawnMagnifier(larger);
 }
 } // namespace
 

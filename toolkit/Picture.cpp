@@ -4,6 +4,7 @@
 #include "Picture.h"
 
 #include "Application.h"
+#include "../native/Bridge.h"
 #include "FolderItem.h"
 #include "HeifDecode.h"
 #include "PngStream.h"
@@ -603,9 +604,14 @@ void Graphics::DrawPicture(const Picture& p, int64_t dx, int64_t dy, int64_t dw,
                       QRectF(double(sx) * r, double(sy) * r, double(sw) * r, double(sh) * r));
 }
 
+Graphics::~Graphics() { native::FreeDrawingContext(context_); }
+
 intptr_t Graphics::Handle(int64_t type) {
     if (type != 5) return 0;
-    return reinterpret_cast<intptr_t>(&target_.d_->Pixels());
+    if (!context_) context_ = native::NewDrawingContext(target_);
+    return reinterpret_cast<intptr_t>(context_);
 }
+
+QImage& PixelsForPainting(Picture& p) { return p.d_->Pixels(); }
 
 } // namespace tk

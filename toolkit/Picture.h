@@ -62,6 +62,7 @@ public:
 
 private:
     friend class Graphics;
+    friend QImage& PixelsForPainting(Picture& p);
     static Ref<Picture> OpenFile(const std::string& path, double devicePixelRatio);
     std::unique_ptr<PictureData> d_;
     std::unique_ptr<Graphics> graphics_;
@@ -70,6 +71,9 @@ private:
 class Graphics {
 public:
     explicit Graphics(Picture& target) : target_(target) {}
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+    ~Graphics();
     // Draws the whole picture at x, y at its own size. Onto a new, never drawn
     // picture of the same size at 0, 0 this shares p's pixels (or its undecoded
     // file) instead of copying; either side copies before it is painted on.
@@ -79,13 +83,15 @@ public:
     // target's size, or scales p's pixels when they are decoded already.
     void DrawPicture(const Picture& p, int64_t dx, int64_t dy, int64_t dw, int64_t dh, int64_t sx, int64_t sy,
                      int64_t sw, int64_t sh);
-    // Native handle by type: type 5 gives a QImage* of the target's pixels,
-    // materialised, for native/ to paint into; other types give 0.
+    // Native handle by type: type 5 gives the Core Graphics context of native/
+    // that paints into the target, the same one for the graphics' life; other
+    // types give 0.
     intptr_t Handle(int64_t type);
     Picture& Target() { return target_; }
 
 private:
     Picture& target_;
+    void* context_ = nullptr;
 };
 
 } // namespace tk

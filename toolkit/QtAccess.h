@@ -40,6 +40,9 @@ QMainWindow* FrameOf(Window& w);
 Window* WindowOfFrame(QWidget* frame);
 
 QImage ToQImage(const Picture& p);
+// The picture's own pixels, decoded, for native/ to paint into; a picture that
+// shares them with another copies them when painted on.
+QImage& PixelsForPainting(Picture& p);
 QColor ToQColor(Color c);
 // The Qt cursor that shows a toolkit cursor.
 QCursor ToQCursor(const MouseCursor& c);

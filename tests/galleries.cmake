@@ -1,0 +1,5 @@
+# The named-image and cursor galleries: the real window over a temporary home,
+# the bundle's rendered pictures and the installed icon theme.
+toolkit_test(galleries_test SOURCES galleries_test.cpp LIBS LumichordCore)
+target_compile_definitions(galleries_test PRIVATE LUMICHORD_RESOURCES_DIR="${LUMICHORD_RESOURCES_DIR}")
+add_dependencies(galleries_test lumichord_resources)
