@@ -555,6 +555,39 @@ TEST_F(PictureTest, PreviewDecodesOnceAndTheCopyKeepsFullPixels) {
     }
 }
 
+// Start-up previews the desktop picture twice (the catalogue, then the
+// preview canvas): the second opening of the unchanged file reads and decodes
+// nothing; a changed file, or another size, does.
+TEST_F(PictureTest, OpeningAnUnchangedFileAgainReusesItsDecode) {
+    for (const char* name : {"again.jpg", "again.png"}) {
+        SCOPED_TRACE(name);
+        const QByteArray format = QFileInfo(QString::fromLatin1(name)).suffix() == "png" ? "png" : "jpeg";
+        const tk::FolderItem file(Write(name, Encode(Quadrants(1200, 800), format)));
+        Picture::Counters() = {};
+        Preview first = ShowLikeTheProgram(Picture::Open(file));
+        Preview second = ShowLikeTheProgram(Picture::Open(file));
+        EXPECT_EQ(Picture::Counters().filesOpened, 1);
+        EXPECT_EQ(Decodes(), 1);
+        EXPECT_EQ(second.shown.constBits(), first.shown.constBits());
+
+        auto other = std::make_shared<Picture>(345, 200);
+        other->GetGraphics().DrawPicture(*Picture::Open(file), 0, 0, 345, 200, 0, 0, 1200, 800);
+        EXPECT_EQ(Decodes(), 2) << "another size decodes";
+
+        // The same name, other content: read and decoded anew, whatever is still held.
+        QFile::remove(QString::fromStdString(file.NativePath()));
+        Write(name, Encode(Quadrants(600, 300), format));
+        auto changed = Picture::Open(file);
+        ASSERT_NE(changed, nullptr);
+        EXPECT_EQ(changed->Width(), 600);
+        Preview third = ShowLikeTheProgram(changed);
+        EXPECT_EQ(Picture::Counters().filesOpened, 2);
+        EXPECT_EQ(Decodes(), 3);
+        ExpectQuadrants(third.shown, 16);
+        ExpectQuadrants(first.shown, 16);
+    }
+}
+
 TEST_F(PictureTest, OtherDrawsDecodeOnceAndLandWhereAsked) {
     auto p = Picture::Open(tk::FolderItem(Write("q.png", Encode(Quadrants(200, 100), "png"))));
     ASSERT_NE(p, nullptr);

@@ -318,6 +318,7 @@ struct PictureSource {
     QByteArray bytes;
     QImage full;
     bool decoded = false;
+    QImage lastScaled; // the last scaled decode, until full pixels exist
 
     bool InFile() const { return !path.empty(); }
 
@@ -367,6 +368,7 @@ struct PictureSource {
         full = image;
         decoded = true;
         bytes = QByteArray();
+        lastScaled = QImage();
         return full;
     }
 
@@ -380,6 +382,8 @@ struct PictureSource {
             std::lock_guard lock(mutex);
             if (decoded) {
                 image = full;
+            } else if (lastScaled.size() == size) {
+                return lastScaled; // the same file at the same size: shown twice, decoded once
             } else {
                 Picture::Counters().scaledDecodes++;
                 if (format == "png") image = PngScaled(size);
@@ -394,9 +398,60 @@ struct PictureSource {
         if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         Ensure32Bit(image);
         image.setDevicePixelRatio(1);
+        std::lock_guard lock(mutex);
+        if (!decoded) lastScaled = image;
         return image;
     }
 };
+
+namespace {
+
+// Sources of files opened recently and still held by some picture. Opening a
+// file again that has not changed since (same device, inode, size and
+// modification time) shares its source: neither read nor decoded again.
+struct OpenedFile {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    double devicePixelRatio;
+    std::weak_ptr<PictureSource> source;
+
+    bool Is(const struct stat& st, double dpr) const {
+        return device == st.st_dev && inode == st.st_ino && size == st.st_size &&
+               modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec &&
+               devicePixelRatio == dpr;
+    }
+};
+
+class OpenedFiles {
+public:
+    std::shared_ptr<PictureSource> Find(const struct stat& st, double dpr) {
+        std::lock_guard lock(mutex_);
+        for (const OpenedFile& f : files_)
+            if (f.Is(st, dpr))
+                if (auto source = f.source.lock()) return source;
+        return nullptr;
+    }
+    void Add(const struct stat& st, double dpr, const std::shared_ptr<PictureSource>& source) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(files_, [&](const OpenedFile& f) { return f.source.expired() || f.Is(st, dpr); });
+        if (files_.size() >= kKept) files_.erase(files_.begin());
+        files_.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, dpr, source});
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    std::mutex mutex_;
+    std::vector<OpenedFile> files_;
+};
+
+OpenedFiles& Opened() {
+    static auto& opened = *new OpenedFiles;
+    return opened;
+}
+
+} // namespace
 
 struct PictureData {
     int64_t width = 0, height = 0;        // in points
@@ -462,6 +517,7 @@ Ref<Picture> Picture::OpenFile(const std::string& path, double devicePixelRatio)
     Fd fd;
     struct stat st {};
     if (!OpenRegularFile(path, fd, st)) return nullptr;
+    if (auto known = Opened().Find(st, devicePixelRatio)) return FromSource(std::move(known));
     Counters().filesOpened++;
 
     auto source = std::make_shared<PictureSource>();
@@ -518,9 +574,15 @@ Ref<Picture> Picture::OpenFile(const std::string& path, double devicePixelRatio)
         picture->SetImage(image);
         return picture;
     }
+    Opened().Add(st, devicePixelRatio, source);
+    return FromSource(std::move(source));
+}
+
+Ref<Picture> Picture::FromSource(std::shared_ptr<PictureSource> source) {
+    auto picture = std::make_shared<Picture>(0, 0);
     PictureData& d = *picture->d_;
-    d.width = int64_t(std::ceil(source->pixels.width() / devicePixelRatio));
-    d.height = int64_t(std::ceil(source->pixels.height() / devicePixelRatio));
+    d.width = int64_t(std::ceil(source->pixels.width() / source->devicePixelRatio));
+    d.height = int64_t(std::ceil(source->pixels.height() / source->devicePixelRatio));
     d.source = std::move(source);
     return picture;
 }

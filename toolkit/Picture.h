@@ -12,6 +12,7 @@ namespace tk {
 class FolderItem;
 class Graphics;
 struct PictureData;
+struct PictureSource;
 
 class Picture : public Object {
 public:
@@ -27,7 +28,10 @@ public:
 
     // Opens a picture file: JPEG, PNG and the rest Qt reads, HEIC through libheif.
     // Nil for a missing file, a folder, a file that is not a picture, or one whose
-    // header claims more pixels than the allocation limit allows.
+    // header claims more pixels than the allocation limit allows. A file opened
+    // again, unchanged (same inode, size and modification time), while a picture
+    // of it lives shares that picture's decode: it is neither read nor decoded
+    // again, and a scaled draw at the size drawn last costs nothing.
     static Ref<Picture> Open(const FolderItem& file);
     // The vector-picture opener; for the bitmap files the programs list it gives
     // the same picture as Open.
@@ -64,6 +68,7 @@ private:
     friend class Graphics;
     friend QImage& PixelsForPainting(Picture& p);
     static Ref<Picture> OpenFile(const std::string& path, double devicePixelRatio);
+    static Ref<Picture> FromSource(std::shared_ptr<PictureSource> source);
     std::unique_ptr<PictureData> d_;
     std::unique_ptr<Graphics> graphics_;
 };
