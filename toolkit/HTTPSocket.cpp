@@ -18,6 +18,8 @@
 #include <climits>
 #include <cstdlib>
 #include <set>
+#include <vector>
+#include <fcntl.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcHttp, "toolkit.http")
@@ -28,6 +30,9 @@ namespace {
 // What a reply may hold before the socket is read further: the body goes to
 // the file in pieces of at most this size and is never held whole.
 constexpr qint64 kReadBuffer = 1 << 20;
+// Written data is handed to the disk every this many bytes, so that the commit
+// (which waits until the file is on disk) does not wait for the whole body.
+constexpr qint64 kWriteBack = 8 << 20;
 int64_t gInactivityTimeout = 60000;
 
 // The transfers running now. Never freed: transfers may outlive static storage.
@@ -56,6 +61,7 @@ struct HTTPSocket::Transfer {
     std::unique_ptr<QSaveFile> file; // its destructor removes the temporary file unless committed
     QTimer idle;
     Ref<HTTPSocket> self; // keeps the client alive while the transfer runs
+    qint64 written = 0, handedToDisk = 0;
     QString failure;      // why the transfer was given up, before the reply learnt of it
 
     void GiveUp(const QString& why) {
@@ -79,11 +85,17 @@ struct HTTPSocket::Transfer {
             reply->readAll();
             return;
         }
-        while (reply->bytesAvailable() > 0) {
-            QByteArray piece = reply->read(kReadBuffer);
-            if (file->write(piece) != piece.size()) {
+        static std::vector<char> piece(kReadBuffer);
+        qint64 n;
+        while ((n = reply->read(piece.data(), qint64(piece.size()))) > 0) {
+            if (file->write(piece.data(), n) != n) {
                 GiveUp(QStringLiteral("cannot write %1: %2").arg(target, file->errorString()));
                 return;
+            }
+            written += n;
+            if (written - handedToDisk >= kWriteBack) {
+                sync_file_range(file->handle(), handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
+                handedToDisk = written;
             }
         }
     }
@@ -181,7 +193,7 @@ void HTTPSocket::Get(const std::string& url, Ref<FolderItem> file) {
         return;
     }
     auto out = std::make_unique<QSaveFile>(target);
-    if (!out->open(QIODevice::WriteOnly)) {
+    if (!out->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) { // written in whole pieces
         qCWarning(lcHttp).noquote() << "not fetched: cannot write" << target << ":" << out->errorString();
         return;
     }
