@@ -83,6 +83,8 @@ protected:
             RunAtEventBoundary([&] { owner_->Event_Close(); });
         }
         e->accept();
+        // Quitting with the last window: whether or not the event loop runs yet.
+        if (auto app = Application::Current(); app && app->AllowAutoQuit && OpenWindows().empty()) Runtime::Quit(0);
     }
 };
 

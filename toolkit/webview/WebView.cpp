@@ -129,8 +129,8 @@ public:
 
     QWidget* Widget() override { return this; }
     void Load(const std::string& url) override { page_->load(QUrl(QString::fromStdString(url), QUrl::StrictMode)); }
-    void GoBack() override { page_->triggerAction(QWebEnginePage::Back); }
-    void GoForward() override { page_->triggerAction(QWebEnginePage::Forward); }
+    void GoBack() override { page_->history()->back(); }
+    void GoForward() override { page_->history()->forward(); }
     bool CanGoBack() const override { return page_->history()->canGoBack(); }
     bool CanGoForward() const override { return page_->history()->canGoForward(); }
 
