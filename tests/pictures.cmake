@@ -1,4 +1,4 @@
-toolkit_test(toolkit_picture_test SOURCES toolkit_picture_test.cpp LIBS PkgConfig::HEIF)
+toolkit_test(toolkit_picture_test SOURCES toolkit_picture_test.cpp LIBS PkgConfig::HEIF ToolkitHeif)
 # The bundle pictures again on a high-resolution screen, where the @2x files are used.
 add_test(NAME toolkit_picture_test_hidpi COMMAND toolkit_picture_test --gtest_filter=BundlePictureTest.*)
 set_tests_properties(toolkit_picture_test_hidpi PROPERTIES

@@ -6,8 +6,9 @@
 #include "Application.h"
 #include "../native/Bridge.h"
 #include "FolderItem.h"
-#include "HeifDecode.h"
+#include "HeifPlugin.h"
 #include "PngStream.h"
+#include "Plugin.h"
 #include "QtAccess.h"
 
 #include <QBuffer>
@@ -20,8 +21,6 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QScreen>
-
-#include <libheif/heif.h>
 
 #include <cerrno>
 #include <cmath>
@@ -206,57 +205,6 @@ bool HasHeifBrand(const QByteArray& bytes) {
 
 // ---------------------------------------------------------------- decoders
 
-struct HeifContextFree {
-    void operator()(heif_context* c) const { heif_context_free(c); }
-};
-struct HeifHandleRelease {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
-};
-using HeifContextPtr = std::unique_ptr<heif_context, HeifContextFree>;
-using HeifHandlePtr = std::unique_ptr<heif_image_handle, HeifHandleRelease>;
-
-// The primary image of a HEIF file in memory; `bytes` must outlive the context.
-HeifHandlePtr OpenHeifPrimary(const QByteArray& bytes, HeifContextPtr& ctx) {
-    ctx.reset(heif_context_alloc());
-    if (!ctx) return {};
-    // libheif refuses a side at or above this before it allocates anything.
-    heif_context_set_maximum_image_size_limit(ctx.get(), kMaxSide + 1);
-    if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.constData(), size_t(bytes.size()), nullptr).code !=
-        heif_error_Ok)
-        return {};
-    heif_image_handle* h = nullptr;
-    if (heif_context_get_primary_image_handle(ctx.get(), &h).code != heif_error_Ok) return {};
-    return HeifHandlePtr(h);
-}
-
-// From the codec's YCbCr planes where heif::DecodeYCbCr can, straight to
-// `scaledTo` when that is smaller. Otherwise interleaved RGBA from libheif,
-// wrapped without a copy: the QImage releases the heif image when its last
-// reference goes.
-QImage DecodeHeif(const QByteArray& bytes, QSize scaledTo = {}) {
-    HeifContextPtr ctx;
-    HeifHandlePtr handle = OpenHeifPrimary(bytes, ctx);
-    if (!handle) return {};
-    if (QImage image; heif::DecodeYCbCr(handle.get(), bytes, scaledTo, image)) return image;
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
-    heif_image* img = nullptr;
-    if (heif_decode_image(handle.get(), &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
-            heif_error_Ok ||
-        !img)
-        return {};
-    int stride = 0;
-    uint8_t* data = heif_image_get_plane(img, heif_channel_interleaved, &stride);
-    const int w = heif_image_get_width(img, heif_channel_interleaved);
-    const int h = heif_image_get_height(img, heif_channel_interleaved);
-    if (!data || w <= 0 || h <= 0 || stride < w * 4 || stride % 4 != 0) {
-        heif_image_release(img);
-        return {};
-    }
-    return QImage(
-        data, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888,
-        [](void* p) { heif_image_release(static_cast<heif_image*>(p)); }, img);
-}
-
 QImage DecodeQt(QIODevice* device, const QByteArray& format, QSize scaledTo = {}) {
     QImageReader reader(device, format);
     if (scaledTo.isValid()) reader.setScaledSize(scaledTo);
@@ -297,6 +245,8 @@ QImage Transparent(QSize pixels) {
 
 } // namespace
 
+const heif::Api* heif::Plugin() { return plugin::Api<heif::Api>("libToolkitHeif.so", "tkHeifPlugin"); }
+
 // ---------------------------------------------------------------- sources
 
 // An opened file: its encoded bytes (or the file to read them from again) and
@@ -333,7 +283,7 @@ struct PictureSource {
     }
 
     QImage Decode(QSize scaledTo = {}) const {
-        if (codec == Codec::Heif) return DecodeHeif(bytes, scaledTo);
+        if (codec == Codec::Heif) return heif::Plugin() ? heif::Plugin()->Decode(bytes, kMaxSide + 1, scaledTo) : QImage();
         if (!InFile()) return DecodeQt(bytes, format, scaledTo);
         Fd fd;
         if (!Reopen(fd)) return {};
@@ -543,11 +493,11 @@ Ref<Picture> Picture::OpenFile(const std::string& path, double devicePixelRatio)
         return nullptr;
     } else if (HasHeifBrand(bytes) || heifName) {
         if (!IsoBoxesComplete(bytes)) return nullptr;
-        HeifContextPtr ctx;
-        HeifHandlePtr handle = OpenHeifPrimary(bytes, ctx);
-        if (!handle) return nullptr;
+        const heif::Api* heif = heif::Plugin();
+        if (!heif) return nullptr;
+        source->pixels = heif->PrimarySize(bytes, kMaxSide + 1);
+        if (!source->pixels.isValid()) return nullptr;
         source->codec = PictureSource::Codec::Heif;
-        source->pixels = QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
     } else {
         QBuffer buffer(&bytes);
         if (!buffer.open(QIODevice::ReadOnly)) return nullptr;
