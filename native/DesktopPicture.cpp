@@ -25,10 +25,13 @@
 
 // GIO before Qt: its headers name a member "signals", which Qt defines away.
 #include <gio/gio.h>
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
 
 #include "DesktopPicture.h"
 
 #include "../toolkit/FolderItem.h"
+#include "../toolkit/Session.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -52,6 +55,14 @@ QString StoreKey(int screen) { return QStringLiteral("Screens/%1").arg(screen); 
 
 // ---------------------------------------------------------------- GNOME
 
+// Without a session bus the default backend (dconf) would make D-Bus
+// autolaunch a daemon; no desktop listens then, so settings stay in memory.
+GSettingsBackend* Backend() {
+    if (tk::SessionBusRunning()) return nullptr;
+    static GSettingsBackend* memory = g_memory_settings_backend_new();
+    return memory;
+}
+
 // The background settings, or null when the schema is not installed (creating
 // settings of a missing schema would abort the process).
 GSettings* GnomeSettings(GSettingsSchema** schemaOut) {
@@ -59,7 +70,7 @@ GSettings* GnomeSettings(GSettingsSchema** schemaOut) {
     if (!source) return nullptr;
     GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeSchema, TRUE);
     if (!schema) return nullptr;
-    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+    GSettings* settings = g_settings_new_full(schema, Backend(), nullptr);
     *schemaOut = schema;
     return settings;
 }
@@ -107,7 +118,7 @@ void ApplyGnome(const QString& path) {
     if (uri) {
         for (const char* key : {"picture-uri", "picture-uri-dark"})
             if (HasStringKey(schema, key)) g_settings_set_string(settings, key, uri);
-        g_settings_sync();
+        if (!Backend()) g_settings_sync(); // the default backend's writes; memory has none pending
         g_free(uri);
     }
     g_object_unref(settings);
@@ -117,6 +128,7 @@ void ApplyGnome(const QString& path) {
 // ---------------------------------------------------------------- KDE Plasma
 
 void ApplyPlasma(const QString& path) {
+    if (!tk::SessionBusRunning()) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) return;
     const QString service = QStringLiteral("org.kde.plasmashell");
@@ -136,7 +148,7 @@ void ApplyXfce(const QString& path) {
     bool xfce = false;
     for (const QString& d : desktops)
         if (d.contains(QLatin1String("XFCE"), Qt::CaseInsensitive)) xfce = true;
-    if (!xfce) return;
+    if (!xfce || !tk::SessionBusRunning()) return; // xfconf-query asks xfconfd over the bus
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xfconf-query"));
     if (tool.isEmpty()) return;
 

@@ -5,6 +5,7 @@
 #include "Internal.h"
 
 #include "../toolkit/FolderItem.h"
+#include "../toolkit/Session.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -39,6 +40,7 @@ int ScreenIndexArg(const std::vector<Arg>& a, size_t i) {
 }
 
 bool ShowItems(const QString& path) {
+    if (!tk::SessionBusRunning()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     QDBusMessage m = QDBusMessage::createMethodCall(

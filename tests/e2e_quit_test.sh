@@ -5,14 +5,12 @@
 # Usage: e2e_quit_test.sh BUILD/Lumichord.app
 set -u
 . "$(dirname -- "${BASH_SOURCE[0]}")/lib/checks.sh"
+. "$(dirname -- "${BASH_SOURCE[0]}")/lib/e2e.sh"
 
 bundle=$(cd "${1:?usage: $0 Lumichord.app}" && pwd)
 
 # Everything below runs inside one virtual display.
-if [ -z "${E2E_INSIDE_XVFB:-}" ]; then
-  # A random first display number keeps parallel runs from racing for the same one.
-  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x900x24" env E2E_INSIDE_XVFB=1 bash "$0" "$@"
-fi
+inside_xvfb "$0" "$@"
 
 artifacts="$(dirname "$bundle")/test-artifacts"
 mkdir -p "$artifacts"
@@ -39,27 +37,6 @@ sandbox() { # folder
   unset XDG_CURRENT_DESKTOP XDG_PICTURES_DIR WAYLAND_DISPLAY SESSION_MANAGER
 }
 
-start() { # executable, log prefix; sets app_pid and wid
-  "$1" >"$2.out" 2>"$2.err" &
-  app_pid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lumichord$' 2>/dev/null | head -n 1)
-}
-
-focus() {
-  xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null
-}
-
-wait_for() { # seconds, then a command; polls until it succeeds
-  local tries=$(($1 * 10))
-  shift
-  while [ "$tries" -gt 0 ]; do
-    "$@" && return 0
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  return 1
-}
-
 # Opens the third menu of the menu bar (Help) with the mouse and picks its first item.
 help_menu_item() {
   local x
@@ -74,23 +51,6 @@ help_menu_item() {
 }
 
 not_grep() { ! grep -q "$1" "$2"; }
-
-running() { kill -0 "$app_pid" 2>/dev/null; }
-not_running() { ! running; }
-
-# Sends Ctrl+Q and checks the program ends with status 0.
-quit_and_check() { # label
-  focus
-  xdotool key --clearmodifiers ctrl+q
-  if wait_for 10 not_running; then
-    wait "$app_pid"
-    local status=$?
-    app_pid=""
-    check "$1: Ctrl+Q ends the program with status 0 (was $status)" test "$status" -eq 0
-  else
-    check "$1: Ctrl+Q ends the program within 10 s" false
-  fi
-}
 
 # ---------------------------------------------------------------- start and quit
 

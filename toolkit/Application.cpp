@@ -2,6 +2,7 @@
 
 #include "Picture.h"
 #include "QtAccess.h"
+#include "Session.h"
 #include "Window.h"
 #include "../native/Bridge.h"
 
@@ -229,7 +230,7 @@ void EnsureQtApplication() {
         s.argv = {name, nullptr};
         s.argc = 1;
     }
-    auto* app = new QApplication(s.argc, s.argv.data());
+    auto* app = NewApplicationOnDisplay(s.argc, s.argv.data());
     app->setQuitOnLastWindowClosed(false);
     QObject::connect(app, &QGuiApplication::lastWindowClosed, app, [] {
         if (auto a = Application::Current(); a && a->AllowAutoQuit) Runtime::Quit(0);

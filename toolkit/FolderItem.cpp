@@ -1,6 +1,7 @@
 #include "FolderItem.h"
 
 #include "Application.h"
+#include "Session.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,7 +25,11 @@ std::function<bool(const std::string&, const std::vector<std::string>&)>& Launch
         [](const std::string& program, const std::vector<std::string>& args) {
             QStringList a;
             for (auto& s : args) a << Q(s);
-            return QProcess::startDetached(Q(program), a);
+            QProcess p;
+            p.setProgram(Q(program));
+            p.setArguments(a);
+            p.setProcessEnvironment(ChildProcessEnvironment());
+            return p.startDetached();
         };
     return f;
 }
@@ -33,6 +38,7 @@ bool Launch(const std::string& program, const std::vector<std::string>& args) { 
 
 // Asks the desktop's file manager over D-Bus; false when none answers.
 bool FileManager(const char* method, const QString& path) {
+    if (!SessionBusRunning()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
