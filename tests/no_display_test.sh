@@ -52,7 +52,8 @@ done
 
 programs=("$build_dir/Lumichord.app/Contents/MacOS/Lumichord")
 guidread="$build_dir/Lumichord.app/Contents/Resources/Guidread.app/Contents/MacOS/Guidread"
-if [ -x "$guidread" ]; then programs+=("$guidread"); else echo "note: Guidread is not built; only Lumichord is checked"; fi
+check "Guidread's bundle is built" test -x "$guidread"
+[ -x "$guidread" ] && programs+=("$guidread")
 
 # An X display number that nothing serves.
 free_display=:$((500 + RANDOM % 400))
