@@ -111,6 +111,12 @@ struct HTTPSocket::Transfer {
             status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (why.isEmpty() && reply->error() != QNetworkReply::NoError) why = reply->errorString();
             if (why.isEmpty() && (status < 200 || status >= 300)) why = QStringLiteral("HTTP status %1").arg(status);
+            // A connection closed early is not always reported as an error: the
+            // body must be as long as the server said.
+            bool ok = false;
+            qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            if (why.isEmpty() && ok && written != length)
+                why = QStringLiteral("cut short after %1 of %2 bytes").arg(written).arg(length);
         }
         if (why.isEmpty() && !file->commit()) why = QStringLiteral("cannot save %1: %2").arg(target, file->errorString());
         if (!why.isEmpty()) qCWarning(lcHttp).noquote() << "download of" << Shown(url) << "failed:" << why;
@@ -207,6 +213,8 @@ void HTTPSocket::Get(const std::string& url, Ref<FolderItem> file) {
 
     QNetworkRequest request(u);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The file gets the body as served, and its length can be checked against Content-Length.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply* reply = Manager().get(request);
     reply->setReadBufferSize(kReadBuffer);
     t->reply = reply;
