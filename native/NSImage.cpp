@@ -144,7 +144,7 @@ QIcon IconFor(const NamedImage& entry) {
 // One object per name for the process, as the system keeps its named images.
 // A name outside the table, or one the theme has no icon for, gives nil.
 Result NSImage_imageNamed(id, const std::vector<Arg>& a) {
-    static std::map<std::string, ImageObject*> named;
+    static auto& named = *new std::map<std::string, ImageObject*>; // kept for the process, like the objects
     const std::string name = TextOf(ObjectArg(a, 0));
     if (auto it = named.find(name); it != named.end()) return Obj(it->second);
     for (const NamedImage& entry : NamedImages()) {
