@@ -2,11 +2,7 @@
 // buttons and address field after each page, new windows, drops and documents.
 #include "BundlePictures.h"
 #include "MW.h"
-
-#if __has_include("toolkit/HTTPSocket.h")
 #include "toolkit/HTTPSocket.h"
-#define GUIDREAD_HAS_HTTP_CLIENT 1
-#endif
 
 namespace {
 // Addresses ending in these are fetched into the Desktop folder, not shown.
@@ -37,11 +33,9 @@ bool MW::Guidreader_CancelLoad(tk::HTMLViewer& me, const std::string& URL) {
         tk::MsgBox("Download failed");
         return true;
     }
-#ifdef GUIDREAD_HAS_HTTP_CLIENT
     // The client keeps itself alive until its transfer ends.
     auto socket = std::make_shared<tk::HTTPSocket>();
     socket->Get(URL, file);
-#endif
     return true;
 }
 

@@ -8,7 +8,8 @@ target_link_libraries(guidread_test PRIVATE GuidreadCore Qt6::Gui Qt6::Widgets Q
 set_target_properties(guidread_test PROPERTIES
   BUILD_RPATH "${LUMICHORD_FRAMEWORKS_DIR}" AUTOMOC OFF
   RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/guidread/GuidreadTest.app/Contents/MacOS")
-target_compile_definitions(guidread_test PRIVATE GUIDREAD_RESOURCES="${GUIDREAD_RESOURCES_DIR}")
+target_compile_definitions(guidread_test PRIVATE GUIDREAD_RESOURCES="${GUIDREAD_RESOURCES_DIR}"
+  TK_HTTP_SERVER_SCRIPT="${CMAKE_SOURCE_DIR}/tests/support/http_server.py")
 add_dependencies(guidread_test ToolkitWebView)
 if(TARGET guidread_pictures)
   add_dependencies(guidread_test guidread_pictures)

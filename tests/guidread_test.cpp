@@ -12,6 +12,8 @@
 #include "MW.h"
 #include "MainMenuBar.h"
 #include "Startup.h"
+#include "support/HttpServer.h"
+#include "toolkit/HTTPSocket.h"
 #include "toolkit/QtAccess.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -379,20 +382,78 @@ TEST(Navigation, TheSearchButtonLoadsTheConfiguredPageInTheHelpWindow) {
     EXPECT_EQ(SearchPage(), "https://search.example/");
 }
 
-TEST(Downloads, OnlyAddressesEndingInADownloadExtensionAreCancelled) {
+fs::path Desktop() { return fs::path(getenv("HOME")) / "Desktop"; }
+
+std::string Contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Which addresses are fetched into the Desktop folder (and under which name)
+// and which are left to the web view, against a server of the test's own.
+TEST(Downloads, AddressesEndingInADownloadExtensionAreFetchedIntoTheDesktop) {
     Start();
     auto w = MW();
-    const std::pair<const char*, bool> cases[] = {
-        {"http://127.0.0.1:9/a.rbp", true},       {"http://127.0.0.1:9/a.zip", true},
-        {"http://127.0.0.1:9/a.xml", true},       {"http://127.0.0.1:9/a.rbo", true},
-        {"http://127.0.0.1:9/a.sit", true},       {"http://127.0.0.1:9/a.mp4", true},
-        {"http://127.0.0.1:9/A.ZIP", true},       {"http://127.0.0.1:9/get?name=a.zip", true},
-        {"http://127.0.0.1:9/a.html", false},     {"http://127.0.0.1:9/a.pdf", false},
-        {"http://127.0.0.1:9/a.dmg", false},      {"http://127.0.0.1:9/a.gz", false},
-        {"http://127.0.0.1:9/a.tar.gz", false},   {"http://127.0.0.1:9/a.zip?x=1", false},
-        {"http://127.0.0.1:9/zip/", false},       {"zip", false},
+    testsupport::HttpServer server;
+    ASSERT_NE(server.Port(), 0);
+    struct Case {
+        const char* path;
+        const char* file; // the Desktop file it lands in; nullptr: loaded, not fetched
     };
-    for (auto& [url, cancelled] : cases) EXPECT_EQ(w->Guidreader_CancelLoad(*w->Guidreader(), url), cancelled) << url;
+    const Case cases[] = {
+        {"/bytes/11/a.rbp", "a.rbp"}, {"/bytes/12/a.zip", "a.zip"}, {"/bytes/13/a.xml", "a.xml"},
+        {"/bytes/14/a.rbo", "a.rbo"}, {"/bytes/15/a.sit", "a.sit"}, {"/bytes/16/a.mp4", "a.mp4"},
+        {"/bytes/17/B.ZIP", "B.ZIP"}, {"/bytes/18/get?name=a.zip", "get?name=a.zip"},
+        {"/bytes/19/my%20guide.zip", "my%20guide.zip"}, {"/redirect/bytes/20/moved.zip", "moved.zip"},
+        {"/bytes/9/a.html", nullptr}, {"/bytes/9/a.pdf", nullptr}, {"/bytes/9/a.dmg", nullptr},
+        {"/bytes/9/a.gz", nullptr},   {"/bytes/9/a.tar.gz", nullptr}, {"/bytes/9/b.zip?x=1", nullptr},
+        {"/bytes/9/zip/", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(w->Guidreader_CancelLoad(*w->Guidreader(), server.Url(c.path)), c.file != nullptr) << c.path;
+    ASSERT_TRUE(tk::HTTPSocket::WaitForAll(20000)) << "every download ends";
+    std::set<std::string> expected, found;
+    for (const Case& c : cases)
+        if (c.file) expected.insert(c.file);
+    for (auto& e : fs::directory_iterator(Desktop())) found.insert(e.path().filename().string());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(fs::file_size(Desktop() / "a.rbp"), 11u);
+    EXPECT_EQ(fs::file_size(Desktop() / "moved.zip"), 20u) << "a redirect is followed to its file";
+    for (const std::string& name : found) fs::remove(Desktop() / name);
+}
+
+TEST(Downloads, AFailedTransferLeavesAnExistingFileAsItWas) {
+    Start();
+    auto w = MW();
+    testsupport::HttpServer server;
+    ASSERT_NE(server.Port(), 0);
+    WriteFile(Desktop() / "old.zip", "KEEP");
+    for (const char* path : {"/status/404/old.zip", "/cut/4096/old.zip", "/status/500/new.zip", "/cut/4096/new.zip"})
+        EXPECT_TRUE(w->Guidreader_CancelLoad(*w->Guidreader(), server.Url(path))) << path;
+    for (const char* address : {"data:text/plain,x/a.zip", "file:///etc/passwd/a.zip"})
+        EXPECT_TRUE(w->Guidreader_CancelLoad(*w->Guidreader(), address)) << address;
+    ASSERT_TRUE(tk::HTTPSocket::WaitForAll(20000));
+    EXPECT_EQ(Contents(Desktop() / "old.zip"), "KEEP");
+    EXPECT_FALSE(fs::exists(Desktop() / "new.zip"));
+    EXPECT_FALSE(fs::exists(Desktop() / "a.zip")) << "only http and https are fetched";
+    fs::remove(Desktop() / "old.zip");
+}
+
+TEST(Downloads, ALinkToADownloadSavesItAndLeavesThePageAndTheFieldAsTheyWere) {
+    Start();
+    auto w = MW();
+    testsupport::HttpServer server;
+    ASSERT_NE(server.Port(), 0);
+    WriteFile(Pages() / "Download.html",
+              Page("Download", "<a id=\"z\" href=\"" + server.Url("/bytes/4096/guide.zip") + "\">guide</a>"));
+    ASSERT_TRUE(Show("Download.html"));
+    RunScript("document.getElementById('z').click()");
+    ASSERT_TRUE(WaitFor([] { return fs::exists(Desktop() / "guide.zip") && tk::HTTPSocket::RunningCount() == 0; }));
+    EXPECT_EQ(fs::file_size(Desktop() / "guide.zip"), 4096u);
+    RunScript("1");
+    EXPECT_EQ(Field(), FileAddress("Download.html"));
+    EXPECT_EQ(Shown(), FileAddress("Download.html"));
+    fs::remove(Desktop() / "guide.zip");
 }
 
 TEST(Downloads, ACancelledLoadLeavesPageFieldAndButtonsAsTheyWere) {
