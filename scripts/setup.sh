@@ -15,8 +15,8 @@ packages=(
   pulseaudio pulseaudio-utils
   # the help pages' test: links and well-formedness, with html.parser
   python3
-  # download tests: a loopback HTTP server (python3); the download benchmark compares with curl
-  curl
+  # download tests: a loopback HTTP(S) server (python3, certificates by openssl); the download benchmark compares with curl
+  curl openssl
   # the X cursor theme's magnifiers
   libxcursor-dev
   # the end-to-end test reads the X cursor through XFixes

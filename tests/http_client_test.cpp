@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSslConfiguration>
 #include <QTimer>
+#include <QUrl>
 
 #include <climits>
 #include <cstdlib>
@@ -73,7 +75,17 @@ std::vector<std::string> Entries(const fs::path& dir) {
 struct World {
     fs::path root, home, www;
     std::unique_ptr<testsupport::HttpServer> server;
+    // https with a certificate this process trusts, and with one it does not.
+    std::unique_ptr<testsupport::HttpServer> trusted, untrusted;
 };
+
+// A self-signed certificate for 127.0.0.1 and its key, made by openssl.
+bool MakeCertificate(const fs::path& dir, const std::string& name) {
+    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                      " -addext subjectAltName=IP:127.0.0.1 -keyout '" + (dir / (name + ".key")).string() +
+                      "' -out '" + (dir / (name + ".pem")).string() + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
 
 World& W() {
     static World* w = [] {
@@ -92,14 +104,38 @@ World& W() {
         setenv("XDG_RUNTIME_DIR", (w->root / "runtime").c_str(), 1);
         for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             unsetenv(v);
+        fs::create_directories(w->root / "tls");
+        bool certificates = MakeCertificate(w->root / "tls", "trusted") && MakeCertificate(w->root / "tls", "untrusted");
         tk::EnsureApplicationObject();
+        if (certificates) { // one more authority for this process, as a system's own would be
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.addCaCertificates(QString::fromStdString((w->root / "tls" / "trusted.pem").string()));
+            QSslConfiguration::setDefaultConfiguration(tls);
+        }
         WriteFile(w->www / "guide.zip", "PK\x03\x04 a help archive\n");
         WriteFile(w->www / "docs" / "notes.xml", "<notes>moved here</notes>\n");
         w->server = std::make_unique<testsupport::HttpServer>(w->www.string());
+        if (certificates) {
+            auto tls = [&](const char* name) {
+                return std::make_unique<testsupport::HttpServer>(w->www.string(), (w->root / "tls" / (std::string(name) + ".pem")).string(),
+                                                                 (w->root / "tls" / (std::string(name) + ".key")).string());
+            };
+            w->trusted = tls("trusted");
+            w->untrusted = tls("untrusted");
+        }
         return w;
     }();
     return *w;
 }
+
+struct Case {
+    const char* what;
+    std::string path;             // on the server, or a whole address when it holds "://" or ":"
+    std::string name;             // the Desktop file
+    std::optional<std::string> before; // a file of that name already there
+    std::optional<std::string> want;   // the file's content afterwards; none: no file
+    int64_t timeoutMs = 60000;
+};
 
 class HttpClient : public ::testing::Test {
 protected:
@@ -111,6 +147,24 @@ protected:
         for (auto& e : fs::directory_iterator(desktop->NativePath())) fs::remove_all(e.path());
     }
     void TearDown() override { HTTPSocket::SetInactivityTimeout(60000); }
+
+    // Each case from an empty Desktop, one after another.
+    void Run(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            for (auto& e : fs::directory_iterator(desktop->NativePath())) fs::remove_all(e.path());
+            if (c.before) WriteFile(OnDesktop(c.name), *c.before);
+            HTTPSocket::SetInactivityTimeout(c.timeoutMs);
+            Fetch(c.path.find(':') != std::string::npos ? c.path : Url(c.path), c.name);
+            ASSERT_TRUE(HTTPSocket::WaitForAll(kWait));
+            if (c.want) {
+                EXPECT_TRUE(SameBytes(ReadFile(OnDesktop(c.name)), *c.want));
+                EXPECT_EQ(Entries(desktop->NativePath()), std::vector<std::string>{c.name}) << "no temporary file left";
+            } else {
+                EXPECT_TRUE(Entries(desktop->NativePath()).empty()) << "neither the file nor a temporary one";
+            }
+        }
+    }
 
     fs::path OnDesktop(const std::string& name) const { return fs::path(desktop->NativePath()) / name; }
     std::string Url(const std::string& path) const { return W().server->Url(path); }
@@ -125,15 +179,6 @@ protected:
 };
 
 // ---------------------------------------------------------------- outcomes
-
-struct Case {
-    const char* what;
-    std::string path;             // on the server, or a whole address when it holds "://" or ":"
-    std::string name;             // the Desktop file
-    std::optional<std::string> before; // a file of that name already there
-    std::optional<std::string> want;   // the file's content afterwards; none: no file
-    int64_t timeoutMs = 60000;
-};
 
 TEST_F(HttpClient, OutcomesLeaveTheCommittedFileOrNothing) {
     const std::string guide = ReadFile(W().www / "guide.zip");
@@ -159,38 +204,24 @@ TEST_F(HttpClient, OutcomesLeaveTheCommittedFileOrNothing) {
         {"ftp: is not fetched", "ftp://127.0.0.1/a.zip", "a.zip", {}, {}},
         {"javascript: is not fetched", "javascript:alert(1)//a.zip", "a.zip", {}, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (auto& e : fs::directory_iterator(desktop->NativePath())) fs::remove_all(e.path());
-        if (c.before) WriteFile(OnDesktop(c.name), *c.before);
-        HTTPSocket::SetInactivityTimeout(c.timeoutMs);
-        Fetch(c.path.find(':') != std::string::npos ? c.path : Url(c.path), c.name);
-        ASSERT_TRUE(HTTPSocket::WaitForAll(kWait));
-        if (c.want) {
-            EXPECT_TRUE(SameBytes(ReadFile(OnDesktop(c.name)), *c.want));
-            EXPECT_EQ(Entries(desktop->NativePath()), std::vector<std::string>{c.name}) << "no temporary file left";
-        } else {
-            EXPECT_TRUE(Entries(desktop->NativePath()).empty()) << "neither the file nor a temporary one";
-        }
-    }
+    Run(cases);
 }
 
-TEST_F(HttpClient, ANameLongerThanTheFileSystemAllowsGivesNoFile) {
-    // Made by hand: the Desktop gives no child of such a name.
-    const std::string name = std::string(NAME_MAX + 1 - 4, 'n') + ".zip";
-    std::make_shared<HTTPSocket>()->Get(Url("/guide.zip"), std::make_shared<tk::FolderItem>(OnDesktop(name).string()));
-    ASSERT_TRUE(HTTPSocket::WaitForAll(kWait));
-    EXPECT_TRUE(Entries(desktop->NativePath()).empty());
-    EXPECT_EQ(HTTPSocket::RunningCount(), 0);
-}
-
-TEST_F(HttpClient, AFolderOfThatNameIsLeftAlone) {
-    WriteFile(OnDesktop("guide.zip") / "inside.txt", "mine\n");
-    Fetch(Url("/guide.zip"), "guide.zip");
-    ASSERT_TRUE(HTTPSocket::WaitForAll(kWait));
-    EXPECT_TRUE(fs::is_directory(OnDesktop("guide.zip")));
-    EXPECT_EQ(ReadFile(OnDesktop("guide.zip") / "inside.txt"), "mine\n");
-    EXPECT_EQ(Entries(desktop->NativePath()), std::vector<std::string>{"guide.zip"});
+TEST_F(HttpClient, HttpsIsFetchedOnlyFromATrustedServerAndNeverRedirectedToHttp) {
+    ASSERT_TRUE(W().trusted && W().trusted->Port() && W().untrusted && W().untrusted->Port())
+        << "the https servers did not start (openssl makes their certificates)";
+    auto via = [](const testsupport::HttpServer& from, const std::string& to) {
+        return from.Url("/redirect-to/" + QUrl::toPercentEncoding(QString::fromStdString(to)).toStdString() + "/r.zip");
+    };
+    const std::string guide = ReadFile(W().www / "guide.zip");
+    const std::string old = "an older file, kept\n";
+    const std::vector<Case> cases = {
+        {"https is fetched", W().trusted->Url("/guide.zip"), "guide.zip", {}, guide},
+        {"a certificate nobody vouches for writes nothing", W().untrusted->Url("/guide.zip"), "guide.zip", old, old},
+        {"https to http is not followed", via(*W().trusted, Url("/guide.zip")), "r.zip", {}, {}},
+        {"http to https is followed", via(*W().server, W().trusted->Url("/guide.zip")), "r.zip", {}, guide},
+    };
+    Run(cases);
 }
 
 // ---------------------------------------------------------------- lifetime

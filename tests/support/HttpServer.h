@@ -17,10 +17,14 @@ namespace testsupport {
 
 class HttpServer {
 public:
-    // root: the folder whose files the server's plain paths serve (may be empty).
-    explicit HttpServer(const std::string& root = {}) {
+    // root: the folder whose files the server's plain paths serve (may be empty);
+    // with a certificate and its key, the server speaks https.
+    explicit HttpServer(const std::string& root = {}, const std::string& certificate = {}, const std::string& key = {})
+        : scheme_(certificate.empty() ? "http" : "https") {
         QStringList args{QStringLiteral(TK_HTTP_SERVER_SCRIPT), QStringLiteral("--exit-with-stdin")};
         if (!root.empty()) args << QStringLiteral("--root") << QString::fromStdString(root);
+        if (!certificate.empty())
+            args << QStringLiteral("--tls") << QString::fromStdString(certificate) << QString::fromStdString(key);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("python3"), args);
         if (!process_.waitForStarted(10000)) return;
@@ -42,12 +46,13 @@ public:
 
     // 0 when the server did not start.
     int Port() const { return port_; }
-    // http://127.0.0.1:<port><path>; path starts with "/".
+    // http://127.0.0.1:<port><path> (https for a server with a certificate); path starts with "/".
     std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
     }
 
 private:
+    std::string scheme_;
     QProcess process_;
     int port_ = 0;
 };

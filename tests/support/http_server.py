@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A loopback HTTP server for the download tests and benchmarks.
 
-Started as `http_server.py [--root DIR] [--port N]`; binds 127.0.0.1 and prints
+Started as `http_server.py [--root DIR] [--port N] [--tls CERT KEY]`; binds 127.0.0.1 and prints
 "PORT <n>" on its first line once it listens (port 0 picks a free one). It ends
 on SIGTERM, and with --exit-with-stdin also when its standard input closes.
 
@@ -134,10 +134,16 @@ def main():
     ap.add_argument("--root")
     ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--exit-with-stdin", action="store_true")
+    ap.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="serve https with this certificate and key")
     args = ap.parse_args()
     Handler.root = os.path.realpath(args.root) if args.root else None
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
+    if args.tls:
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*args.tls)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
 
     def stop(*_):
         Handler.stop.set()
