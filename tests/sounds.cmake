@@ -6,3 +6,7 @@ target_compile_definitions(sounds_test PRIVATE
 add_dependencies(sounds_test lumichord_resources)
 set_tests_properties(sounds_test PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOOLKIT_RESOURCES_DIR=${LUMICHORD_RESOURCES_DIR}")
+
+# The program itself on a virtual X display, with a private audio server and with none.
+add_test(NAME e2e_sounds COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e_sounds_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(e2e_sounds PROPERTIES TIMEOUT 300)

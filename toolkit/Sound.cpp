@@ -7,6 +7,7 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QTimer>
 
 #include <sndfile.h>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -240,6 +242,11 @@ private:
 
 // ---------------------------------------------------------------- the sound
 
+// How long an audio server may take to sound what it was handed. PulseAudio
+// here plays up to about 400 ms after the output's last pull; kept generous,
+// as it only delays the end of IsPlaying and the output's release.
+constexpr qint64 kServerLatencyMs = 1000;
+
 struct Sound::Impl {
     std::string path;
     int64_t frames = 0;
@@ -253,6 +260,7 @@ struct Sound::Impl {
     Ref<Sound> keepAlive;
 
     ~Impl() { Release(); }
+
 
     // Ends the output. Its signals are cut first, so stopping reports nothing back.
     void Release() {
@@ -312,10 +320,18 @@ void Sound::Play() {
     source->open(QIODevice::ReadOnly);
 
     Impl* d = d_.get();
-    QObject::connect(sink, &QAudioSink::stateChanged, sink, [d](QAudio::State state) {
-        if (state != QAudio::IdleState && state != QAudio::StoppedState) return;
+    auto end = [d] {
         d->Release();
         Ref<Sound> last = std::move(d->keepAlive); // may end the sound when this returns
+    };
+    QObject::connect(sink, &QAudioSink::stateChanged, sink, [d, source, sink, end](QAudio::State state) {
+        if (state == QAudio::StoppedState) return end();
+        if (state != QAudio::IdleState || !source->atEnd()) return;
+        // Everything has been handed over, but the output still holds what it
+        // has not played (its own buffer, then the server's); stopping now
+        // would cut the sound's end off.
+        const qint64 buffered = sink->format().durationForBytes(sink->bufferSize()) / 1000;
+        QTimer::singleShot(std::chrono::milliseconds(buffered + kServerLatencyMs), sink, end);
     });
     d_->sink = sink;
     sink->start(source);
