@@ -19,3 +19,9 @@ add_test(NAME guidread_test COMMAND bash -c
   "exec xvfb-run -a -n $((100 + RANDOM % 800)) -s '-screen 0 1280x900x24' env QT_QPA_PLATFORM=xcb \"$0\""
   $<TARGET_FILE:guidread_test>)
 set_tests_properties(guidread_test PROPERTIES TIMEOUT 300)
+
+# The real bundles on a virtual X display: help from Lumichord, links, back,
+# a download from a loopback server, documents on the command line.
+add_test(NAME e2e_guidread COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e_guidread_test.sh
+  ${CMAKE_BINARY_DIR}/Lumichord.app ${CMAKE_SOURCE_DIR}/tests/support/http_server.py)
+set_tests_properties(e2e_guidread PROPERTIES TIMEOUT 300)

@@ -9,6 +9,19 @@ inside_xvfb() { # script, its arguments
   fi
 }
 
+# A fresh home, XDG folders and an empty system folder; no session bus and no
+# desktop settings, so nothing of the machine's own is read or changed.
+sandbox() { # folder
+  local root=$1
+  mkdir -p "$root/home" "$root/System" "$root/runtime"
+  chmod 700 "$root/runtime"
+  export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_DATA_HOME="$root/home/.local/share"
+  export XDG_CACHE_HOME="$root/home/.cache" XDG_RUNTIME_DIR="$root/runtime"
+  export TOOLKIT_SYSTEM_FOLDER="$root/System" GSETTINGS_BACKEND=memory
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-bus" QT_QPA_PLATFORM=xcb
+  unset XDG_CURRENT_DESKTOP XDG_PICTURES_DIR WAYLAND_DISPLAY SESSION_MANAGER
+}
+
 wait_for() { # seconds, then a command; polls until it succeeds
   local tries=$(($1 * 10))
   shift
