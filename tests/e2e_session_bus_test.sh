@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end on a virtual X display: Lumichord started where no session bus
 # runs (DBUS_SESSION_BUS_ADDRESS unset, nothing at $XDG_RUNTIME_DIR/bus) sets a
-# desktop picture and quits, and no dbus-daemon of its making stays behind;
-# with a bus at $XDG_RUNTIME_DIR/bus it connects to that one.
+# desktop picture and quits, and no dbus-daemon of its making stays behind (nor
+# of Guidread's); with a bus at $XDG_RUNTIME_DIR/bus it connects to that one.
 # Usage: e2e_session_bus_test.sh BUILD/Lumichord.app
 set -u
 . "$(dirname -- "${BASH_SOURCE[0]}")/lib/checks.sh"
@@ -27,11 +27,13 @@ cleanup() {
 trap cleanup EXIT
 
 # The PIDs of this user's processes of that name whose XDG_RUNTIME_DIR lies in
-# this run's folder: other tests' daemons are never counted.
+# this run's folder: other tests' daemons are never counted. An autolaunched
+# bus belongs to the X display and would serve every later program on it, so
+# any of this run counts.
 ours() { # process name
   local p
   for p in $(pgrep -u "$(id -u)" -x "$1"); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$runtime" && echo "$p"
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -q "^XDG_RUNTIME_DIR=$work/" && echo "$p"
   done
 }
 
@@ -52,6 +54,18 @@ sandbox() { # folder
 }
 
 # ---------------------------------------------------------------- no session bus
+
+# Guidread, the help viewer, on its web engine: started by itself.
+sandbox "$work/nobus-help"
+start "$bundle/Contents/Resources/Guidread.app/Contents/MacOS/Guidread" "$work/nobus-help/guidread" Help
+if [ -z "$wid" ]; then
+  check "no bus: Guidread's window appears within 20 s" false
+  cat "$work/nobus-help/guidread.err" >&2
+else
+  quit_and_check "no bus, Guidread"
+  daemons=$(echo $(ours dbus-daemon) $(ours dbus-launch))
+  check "no bus, Guidread: no dbus-daemon or dbus-launch of this run is left (found: ${daemons:-none})" none "$daemons"
+fi
 
 sandbox "$work/nobus"
 start "$bundle/Contents/MacOS/Lumichord" "$work/nobus/lumichord"

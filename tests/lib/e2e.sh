@@ -33,10 +33,10 @@ wait_for() { # seconds, then a command; polls until it succeeds
   return 1
 }
 
-start() { # executable, log prefix; sets app_pid and wid
+start() { # executable, log prefix[, window title, Lumichord by default]; sets app_pid and wid
   "$1" >"$2.out" 2>"$2.err" &
   app_pid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Lumichord$' 2>/dev/null | head -n 1)
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^${3:-Lumichord}\$" 2>/dev/null | head -n 1)
 }
 
 focus() {
