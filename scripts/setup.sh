@@ -11,6 +11,7 @@ packages=(
   adwaita-icon-theme fontconfig fonts-dejavu-core fonts-noto-cjk sound-theme-freedesktop
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick xclip dbus-x11
+  libxdamage-dev # bench_startup watches the first paint through the X Damage extension
   # sound tests: a private audio server with a null sink, recorded by parecord
   pulseaudio pulseaudio-utils
   # the help pages' test: links and well-formedness, with html.parser
