@@ -22,6 +22,8 @@ packages=(
   libxcursor-dev
   # the end-to-end test reads the X cursor through XFixes
   python3-xlib
+  # the session-bus test starts a bus of its own and asks it who is connected
+  dbus-daemon dbus-bin
 )
 
 missing=()
