@@ -164,6 +164,13 @@ fi
 sandbox "$work/docs"
 printf '<!DOCTYPE html><html><body><h1 style="margin-top:60px">ONE</h1></body></html>' >"$work/docs/one.html"
 printf 'TWO, a text file\n' >"$work/docs/two.txt"
+# Started as the desktop starts it: through Guidread's desktop entry, which declares HTML.
+entry="$bundle/Contents/Resources/Guidread.app/Contents/Resources/Guidread.desktop"
+check "Guidread's desktop entry declares text/html" grep -qx 'MimeType=text/html;' "$entry"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+eval "set -- $exec_line"
+viewer=$1
+check "its Exec line runs the bundle's executable with the files" test -x "$viewer" -a "${2:-}" = "%F"
 "$viewer" "$work/docs/one.html" >"$work/docs/viewer.out" 2>"$work/docs/viewer.err" &
 viewer_pid=$!
 if ! find_viewer; then
