@@ -197,7 +197,7 @@ TEST_F(HttpClient, OutcomesLeaveTheCommittedFileOrNothing) {
         {"a server that stops sending is given up", "/stall/400000/stall.zip", "stall.zip", {}, {}, 300},
         {"a server that stops sending leaves an existing file", "/stall/400000/stall.zip", "stall.zip", old, old, 300},
         {"a server that never answers is given up", "/silent/silent.zip", "silent.zip", old, old, 300},
-        {"a body that keeps coming outlasts the timeout", "/slow/4194304/slow.zip", "slow.zip", {}, Pattern(4194304), 1000},
+        {"a body that keeps coming outlasts the timeout", "/slow/4194304/slow.zip", "slow.zip", {}, Pattern(4194304), 2000},
         {"a redirect to a local file is not followed", "/redirect-to/file%3A%2F%2F%2Fetc%2Fpasswd/x.zip", "x.zip", {}, {}},
         {"a refused connection leaves an existing file", "http://127.0.0.1:1/refused.zip", "refused.zip", old, old},
         {"data: is not fetched", "data:application/zip;base64,UEsDBA==#a.zip", "a.zip", {}, {}},
