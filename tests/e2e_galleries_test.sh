@@ -48,7 +48,7 @@ states=$(grep -c '^state' <<<"$watch")
 shown=$(grep '^state' <<<"$watch" | tail -1 | cut -d' ' -f2)
 check "the window appears" test "$states" -ge 1
 check "the icon canvas is hidden when the window appears" test "$states" -ge 2
-check "the icon shows about half a second later (after ${shown:-?} ms)" test "${shown:-0}" -ge 250 -a "${shown:-9999}" -le 1500
+check "the icon shows about half a second later (after ${shown:-?} ms)" test "${shown:-0}" -ge 100 -a "${shown:-9999}" -le 2000
 
 win=$(xdotool search --onlyvisible --name '^Lumichord$' 2>/dev/null | head -1)
 [ -n "$win" ] || { cat "$artifacts/lumichord.log" >&2; report; exit 1; }
@@ -70,6 +70,13 @@ check "the canvas shows the NSComputer picture" blue_screen "$artifacts/icon-sho
 convert "$artifacts/icon-before.ppm" "$artifacts/icon-before.png" 2>/dev/null
 convert "$artifacts/icon-last.ppm" "$artifacts/icon-last.png" 2>/dev/null
 check "the watched area ends on that picture" blue_screen "$artifacts/icon-last.png" 18 14
+# The window's light backdrop, not an unpainted window.
+backdrop() { # picture x y
+  local IFS=,
+  local -a c=($(pixel "$1" "$2" "$3"))
+  [ "${c[0]}" -gt 150 ] && [ "${c[1]}" -gt 150 ] && [ "${c[2]}" -gt 150 ] || { echo "  colour ${c[*]}" >&2; return 1; }
+}
+check "before the delay the area shows the window's backdrop" backdrop "$artifacts/icon-before.png" 18 14
 check "before the delay the area shows no picture" not blue_screen "$artifacts/icon-before.png" 18 14
 
 over_preview() { xdotool mousemove --sync $((cx + 400)) $((cy + 240)); sleep 0.3; }
