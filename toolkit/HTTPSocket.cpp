@@ -94,7 +94,8 @@ struct HTTPSocket::Transfer {
             }
             written += n;
             if (written - handedToDisk >= kWriteBack) {
-                sync_file_range(file->handle(), handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
+                // Only a hint: a file system without it syncs everything at the commit.
+                (void)sync_file_range(file->handle(), handedToDisk, written - handedToDisk, SYNC_FILE_RANGE_WRITE);
                 handedToDisk = written;
             }
         }
@@ -123,7 +124,7 @@ struct HTTPSocket::Transfer {
         file.reset();
         Running().erase(this);
         if (reply) {
-            reply->disconnect();
+            QObject::disconnect(reply, nullptr, reply, nullptr); // this transfer's handlers only
             reply->deleteLater();
             reply = nullptr;
         }
@@ -164,7 +165,7 @@ HTTPSocket::~HTTPSocket() {
     if (!t_) return;
     Running().erase(t_.get());
     if (t_->reply) {
-        t_->reply->disconnect();
+        QObject::disconnect(t_->reply, nullptr, t_->reply, nullptr);
         t_->reply->abort();
         t_->reply->deleteLater();
     }
