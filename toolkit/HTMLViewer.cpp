@@ -4,8 +4,11 @@
 #include "FolderItem.h"
 #include "HTMLViewerEngine.h"
 
+#include <QLoggingCategory>
 #include <QUrl>
 #include <QWidget>
+
+Q_LOGGING_CATEGORY(lcWebView, "toolkit.webview", QtWarningMsg)
 
 namespace tk {
 
@@ -28,7 +31,10 @@ public:
     void LoadProgressed(const std::string& url, int64_t percent) override {
         owner_.DocumentProgressChanged.Raise(owner_, url, percent);
     }
-    void LoadCompleted(const std::string& url) override { owner_.DocumentComplete.Raise(owner_, url); }
+    void LoadCompleted(const std::string& url) override {
+        qCDebug(lcWebView, "document complete %s", url.c_str());
+        owner_.DocumentComplete.Raise(owner_, url);
+    }
     void TitleChanged(const std::string& title) override { owner_.TitleChanged.Raise(owner_, title); }
     HTMLViewerEngine* NewWindow() override {
         Ref<HTMLViewer> view = owner_.NewWindow.Raise(owner_);
