@@ -174,6 +174,21 @@ TEST(Startup, GuidreadsDataForTheSharedSequence) {
     EXPECT_EQ(tk::Runtime::BoundPlugins(), (std::vector<std::string>{"tkWebViewPlugin", "tkMD5Plugin", "tkBase64Plugin"}));
 }
 
+TEST(Startup, APlugInThatCannotBeBoundEndsTheStartUp) {
+    Start();
+    tk::Runtime::DeclarePlugins({"tkNoSuchPlugin"});
+    EXPECT_THROW(tk::Runtime::BindPlugins(), tk::FunctionNotFoundException);
+    tk::Runtime::DeclarePlugins({});
+}
+
+TEST(Startup, ListensForASecondStartInTheUsersRuntimeFolder) {
+    Start();
+    int sockets = 0;
+    for (auto& e : fs::directory_iterator(getenv("XDG_RUNTIME_DIR")))
+        if (e.is_socket() && e.path().filename().string().rfind("toolkit-activate-", 0) == 0) ++sockets;
+    EXPECT_EQ(sockets, 1);
+}
+
 TEST(Startup, DeclaresOneHtmlFileType) {
     Start();
     ASSERT_EQ(FileTypeGroup1::pAllFileTypes.size(), 1u);

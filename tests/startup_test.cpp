@@ -197,6 +197,7 @@ TEST(EarlyStartup, MakesTheApplicationWithItsMenuBarAndHandlersBeforeAnyWindow) 
     EXPECT_EQ(MainMenuBar(), MainMenuBar());
     for (const char* item : {"About", "LumichordHelp", "FileQuit"}) EXPECT_TRUE(app->HasMenuHandler(item)) << item;
     EXPECT_FALSE(app->HasMenuHandler("EditCopy")); // the main window's own
+    EXPECT_TRUE(tk::Runtime::BoundPlugins().empty()) << "Lumichord binds no plug-in";
 
     const tk::Version& v = app->GetVersion();
     EXPECT_EQ(app->VersionText(), "3.0.0");
