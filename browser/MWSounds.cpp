@@ -33,7 +33,8 @@ tk::Ref<tk::FolderItem> SystemSoundsSubfolder(const char* name) {
 
 void MW::SetSoundListBox() {
     auto folder = SystemSoundsFolder();
-    SoundListBox()->RemoveAllRows();
+    auto list = SoundListBox();
+    list->RemoveAllRows();
     systemSoundArray.clear();
 
     for (size_t k = 0; k <= std::size(kSystemSoundsSubfolders); ++k) {
@@ -45,7 +46,7 @@ void MW::SetSoundListBox() {
             CFStringRef ext = PathExtension(name);
             std::string e = CFStringText(ext);
             if (tk::TextEquals(e, "aif") || tk::TextEquals(e, "aiff") || tk::TextEquals(e, "caf")) {
-                SoundListBox()->AddRow(name);
+                list->AddRow(name);
                 // Nil when the file holds no sound: the row keeps its place all the same.
                 systemSoundArray.push_back(tk::Sound::Open(*child));
             }
@@ -85,7 +86,7 @@ bool MW::SoundListBox_DragRow(tk::ListBox&, tk::DragItem& drag, int64_t) {
 
 void MW::SoundListBox_DropObject(tk::ListBox&, tk::DragItem& obj, int64_t) {
     const std::string name = tk::NotNil(obj.FolderItem, "dropped file")->Name();
-    const std::string last4 = name.size() > 4 ? name.substr(name.size() - 4) : name;
+    const std::string last4 = tk::Right(name, 4);
     auto folder = SystemSoundsFolder();
     if (!folder || !folder->Exists()) return;
     if (!tk::TextEquals(last4, "aiff") && !tk::TextEquals(last4, ".mp3")) return;

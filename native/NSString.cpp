@@ -9,12 +9,14 @@ namespace native {
 Result NSString_stringWithString(id, const std::vector<Arg>& a) { return Obj(NewString(TextOf(ObjectArg(a, 0)))); }
 
 // The text after the last dot of the last path component, in its own case.
+// Worked on the bytes: '/' and '.' never occur inside a UTF-8 sequence.
 Result NSString_pathExtension(id self, const std::vector<Arg>&) {
-    QString last = QTextOf(self);
-    while (last.endsWith(QLatin1Char('/')) && last.size() > 1) last.chop(1);
-    last = last.section(QLatin1Char('/'), -1);
-    qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
-    return Obj(NewString(dot > 0 ? last.mid(dot + 1).toStdString() : std::string()));
+    const std::string text = TextOf(self);
+    std::string_view last = text;
+    while (last.size() > 1 && last.back() == '/') last.remove_suffix(1);
+    if (size_t slash = last.rfind('/'); slash != std::string_view::npos) last.remove_prefix(slash + 1);
+    const size_t dot = last.rfind('.');
+    return Obj(NewString(dot != std::string_view::npos && dot > 0 ? std::string(last.substr(dot + 1)) : std::string()));
 }
 
 URLObject* NewFileURL(const std::string& path) {

@@ -72,6 +72,19 @@ static QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizet
 bool TextEquals(std::string_view a, std::string_view b) { return TextCompare(a, b) == 0; }
 
 int TextCompare(std::string_view a, std::string_view b) {
+    // Plain ASCII, the common case (names, extensions), folds byte by byte as
+    // Qt would, without making two QStrings.
+    auto ascii = [](std::string_view s) {
+        for (unsigned char c : s)
+            if (c >= 0x80) return false;
+        return true;
+    };
+    if (ascii(a) && ascii(b)) {
+        auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (int d = fold(a[i]) - fold(b[i])) return d;
+        return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    }
     return QString::compare(Q(a), Q(b), Qt::CaseInsensitive);
 }
 

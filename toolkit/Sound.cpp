@@ -66,9 +66,17 @@ namespace sound {
 
 // An open sound file: the descriptor is opened without waiting (a FIFO with no
 // writer would otherwise block) and must be a regular file before libsndfile
-// reads anything from it.
+// reads anything from it. libsndfile reads a header in many small reads and
+// seeks; they are served from one block read at a time, so that opening a
+// sound costs about one read of its first block.
 struct Reader::File {
+    static constexpr size_t kBlock = 8192;
     int fd = -1;
+    off_t size = 0;
+    off_t pos = 0;
+    off_t blockAt = 0;
+    size_t blockLength = 0;
+    char block[kBlock];
     SNDFILE* sf = nullptr;
     SF_INFO info{};
 
@@ -80,13 +88,52 @@ struct Reader::File {
         fd = -1;
     }
 
+    sf_count_t Read(void* out, sf_count_t count) {
+        char* dst = static_cast<char*>(out);
+        sf_count_t done = 0;
+        while (done < count && pos < size) {
+            if (pos < blockAt || pos >= blockAt + off_t(blockLength)) {
+                if (count - done >= sf_count_t(kBlock)) { // large reads go straight to the caller
+                    const ssize_t n = ::pread(fd, dst + done, size_t(count - done), pos);
+                    if (n <= 0) break;
+                    pos += n;
+                    done += n;
+                    continue;
+                }
+                const ssize_t n = ::pread(fd, block, kBlock, pos);
+                if (n <= 0) break;
+                blockAt = pos;
+                blockLength = size_t(n);
+            }
+            const size_t at = size_t(pos - blockAt);
+            const size_t n = std::min<size_t>(size_t(count - done), blockLength - at);
+            std::memcpy(dst + done, block + at, n);
+            pos += off_t(n);
+            done += sf_count_t(n);
+        }
+        return done;
+    }
+
     static std::unique_ptr<File> Open(const std::string& path) {
         auto f = std::make_unique<File>();
         f->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (f->fd < 0) return nullptr;
         struct stat st {};
         if (::fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-        f->sf = sf_open_fd(f->fd, SFM_READ, &f->info, SF_FALSE);
+        f->size = st.st_size;
+        static SF_VIRTUAL_IO io = {
+            [](void* me) -> sf_count_t { return static_cast<File*>(me)->size; },
+            [](sf_count_t offset, int whence, void* me) -> sf_count_t {
+                File* f = static_cast<File*>(me);
+                const off_t base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->size : 0;
+                if (base + offset < 0) return -1;
+                return f->pos = off_t(base + offset);
+            },
+            [](void* out, sf_count_t count, void* me) -> sf_count_t { return static_cast<File*>(me)->Read(out, count); },
+            [](const void*, sf_count_t, void*) -> sf_count_t { return 0; }, // read only
+            [](void* me) -> sf_count_t { return static_cast<File*>(me)->pos; },
+        };
+        f->sf = sf_open_virtual(&io, SFM_READ, &f->info, f.get());
         if (!f->sf || f->info.samplerate <= 0 || f->info.channels <= 0) return nullptr;
         return f;
     }
