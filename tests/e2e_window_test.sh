@@ -59,6 +59,15 @@ shot() {
 # The colour at content coordinates of a screenshot.
 content_pixel() { pixel "$1" $((cx + $2)) $((cy + $3)); }
 
+# Whether none of the named libraries appears in $maps (and $maps was read).
+not_mapped() {
+  [ -n "$maps" ] || return 1
+  local lib
+  for lib in "$@"; do
+    if grep -q "/$lib[.-]" <<<"$maps"; then echo "  $lib is mapped" >&2; return 1; fi
+  done
+}
+
 # Waits (bounded) until the screenshot's preview centre is near the colour.
 wait_preview() {
   local want=$1 name=$2 i f
@@ -97,6 +106,11 @@ check "the header shows the window backdrop" near "$(content_pixel "$f" 500 20)"
 check "the footer shows the window backdrop" near "$(content_pixel "$f" 80 470)" 203,210,219 6
 check "the desktop picture Beta is previewed at start" near "$(content_pixel "$f" 500 240)" 32,176,64
 check "the preview fills its area" near "$(content_pixel "$f" 160 48)" 32,176,64
+# What only some work needs is loaded when that work comes: no HEIC file is
+# listed and nothing has played, so neither libheif nor the sound output is mapped.
+maps=$(cat "/proc/$pid/maps" 2>/dev/null)
+check "start-up maps no HEIC decoder" not_mapped libheif libToolkitHeif
+check "start-up maps no sound output" not_mapped libQt6Multimedia libpulse libToolkitSound
 
 # The right arrow: window-relative 794,220, 50x50.
 xdotool mousemove --sync $((cx + 819)) $((cy + 245)) click 1

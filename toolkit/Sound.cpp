@@ -1,13 +1,9 @@
 #include "Sound.h"
 
 #include "Application.h"
+#include "Plugin.h"
+#include "SoundOutput.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QTimer>
 
 #include <sndfile.h>
 
@@ -28,36 +24,6 @@ std::function<void(const Sound&)>& PlayObserver() {
     return observer;
 }
 
-QAudioFormat::SampleFormat QtKind(sound::SampleKind k) {
-    switch (k) {
-    case sound::SampleKind::UInt8: return QAudioFormat::UInt8;
-    case sound::SampleKind::Int16: return QAudioFormat::Int16;
-    case sound::SampleKind::Int32: return QAudioFormat::Int32;
-    case sound::SampleKind::Float: return QAudioFormat::Float;
-    }
-    return QAudioFormat::Unknown;
-}
-
-bool FromQt(const QAudioFormat& f, sound::PcmFormat& out) {
-    switch (f.sampleFormat()) {
-    case QAudioFormat::UInt8: out.kind = sound::SampleKind::UInt8; break;
-    case QAudioFormat::Int16: out.kind = sound::SampleKind::Int16; break;
-    case QAudioFormat::Int32: out.kind = sound::SampleKind::Int32; break;
-    case QAudioFormat::Float: out.kind = sound::SampleKind::Float; break;
-    default: return false;
-    }
-    out.sampleRate = f.sampleRate();
-    out.channels = f.channelCount();
-    return out.sampleRate > 0 && out.channels > 0;
-}
-
-QAudioFormat ToQt(const sound::PcmFormat& p) {
-    QAudioFormat f;
-    f.setSampleRate(p.sampleRate);
-    f.setChannelCount(p.channels);
-    f.setSampleFormat(QtKind(p.kind));
-    return f;
-}
 } // namespace
 
 // ---------------------------------------------------------------- the file
@@ -264,35 +230,7 @@ size_t Reader::HeldBytes() const { return chunk_.capacity() * sizeof(float) + pe
 
 } // namespace sound
 
-// ---------------------------------------------------------------- the output's source
-
-namespace {
-// What an audio sink pulls from: the reader's bytes, produced as they are asked for.
-class ReaderDevice : public QIODevice {
-public:
-    ReaderDevice(std::unique_ptr<sound::Reader> reader, QObject* parent) : QIODevice(parent), reader_(std::move(reader)) {}
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override {
-        return QIODevice::bytesAvailable() + (reader_->AtEnd() ? 0 : qint64(sound::Reader::kChunkFrames));
-    }
-
-protected:
-    qint64 readData(char* data, qint64 max) override {
-        return qint64(reader_->Read(reinterpret_cast<uint8_t*>(data), size_t(std::max<qint64>(max, 0))));
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    std::unique_ptr<sound::Reader> reader_;
-};
-} // namespace
-
 // ---------------------------------------------------------------- the sound
-
-// How long an audio server may take to sound what it was handed. PulseAudio
-// here plays up to about 400 ms after the output's last pull; kept generous,
-// as it only delays the end of IsPlaying and the output's release.
-constexpr qint64 kServerLatencyMs = 1000;
 
 struct Sound::Impl {
     std::string path;
@@ -301,7 +239,7 @@ struct Sound::Impl {
     int channels = 0;
     bool floatSource = false; // samples wider than 16 bits or floating point
 
-    QAudioSink* sink = nullptr; // owns its source
+    sound::Output* output = nullptr;
     bool playing = false;
     // While playing, the sound holds itself so that it plays to the end.
     Ref<Sound> keepAlive;
@@ -309,15 +247,13 @@ struct Sound::Impl {
     ~Impl() { Release(); }
 
 
-    // Ends the output. Its signals are cut first, so stopping reports nothing back.
+    // Ends the output; stopping reports nothing back.
     void Release() {
         playing = false;
-        if (!sink) return;
-        QAudioSink* s = sink;
-        sink = nullptr;
-        QObject::disconnect(s, nullptr, nullptr, nullptr);
-        s->stop();
-        s->deleteLater(); // may be inside one of its own signals
+        if (!output) return;
+        sound::Output* o = output;
+        output = nullptr;
+        sound::OutputPlugin()->Stop(o);
     }
 };
 
@@ -350,42 +286,15 @@ void Sound::Play() {
     if (d_->frames <= 0) return;
 
     EnsureApplicationObject();
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) return; // no output: silent
-
-    QAudioFormat format = ToQt({d_->sampleRate, d_->channels,
-                                d_->floatSource ? sound::SampleKind::Float : sound::SampleKind::Int16});
-    if (!device.isFormatSupported(format)) format = device.preferredFormat();
-    sound::PcmFormat usable;
-    if (!FromQt(format, usable)) return;
-    // Opened again: the file may have gone or changed since the list was filled.
-    auto reader = sound::Reader::Open(d_->path, usable);
-    if (!reader) return;
-
-    auto* sink = new QAudioSink(device, format);
-    auto* source = new ReaderDevice(std::move(reader), sink);
-    source->open(QIODevice::ReadOnly);
-
+    const sound::OutputApi* output = sound::OutputPlugin();
+    if (!output) return; // no sound output here: silent
     Impl* d = d_.get();
     auto end = [d] {
         d->Release();
         Ref<Sound> last = std::move(d->keepAlive); // may end the sound when this returns
     };
-    QObject::connect(sink, &QAudioSink::stateChanged, sink, [d, source, sink, end](QAudio::State state) {
-        if (state == QAudio::StoppedState) return end();
-        if (state != QAudio::IdleState || !source->atEnd()) return;
-        // Everything has been handed over, but the output still holds what it
-        // has not played (its own buffer, then the server's); stopping now
-        // would cut the sound's end off.
-        const qint64 buffered = sink->format().durationForBytes(sink->bufferSize()) / 1000;
-        QTimer::singleShot(std::chrono::milliseconds(buffered + kServerLatencyMs), sink, end);
-    });
-    d_->sink = sink;
-    sink->start(source);
-    if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
-        d_->Release(); // the output refused: silent
-        return;
-    }
+    d_->output = output->Start({d_->path, d_->sampleRate, d_->channels, d_->floatSource}, end);
+    if (!d_->output) return; // no device, or it refused: silent
     d_->playing = true;
     d_->keepAlive = std::static_pointer_cast<Sound>(weak_from_this().lock());
 }
@@ -402,5 +311,9 @@ double Sound::Length() const { return d_->sampleRate > 0 ? double(d_->frames) / 
 const std::string& Sound::Path() const { return d_->path; }
 
 void Sound::SetPlayObserver(std::function<void(const Sound&)> observer) { PlayObserver() = std::move(observer); }
+
+namespace sound {
+const OutputApi* OutputPlugin() { return plugin::Api<OutputApi>("libToolkitSound.so", "tkSoundOutputPlugin"); }
+} // namespace sound
 
 } // namespace tk
