@@ -366,6 +366,11 @@ TEST(Navigation, ButtonsAndAddressFieldFollowEachCompletedPage) {
     w->RCV_MouseDown(*w->RCV(2), 1, 1);
     ASSERT_TRUE(WaitFor([&] { return Field() == FileAddress("Index.html"); })) << Field();
     EXPECT_TRUE(w->RCV(0)->Enabled()) << "home is a new page after Page2";
+
+    // Home again while the start page is on display loads it again.
+    RunScript("window.stillHere = 1");
+    w->RCV_MouseDown(*w->RCV(2), 1, 1);
+    EXPECT_TRUE(WaitFor([] { return RunScript("typeof window.stillHere").toString() == "undefined"; }));
 }
 
 TEST(Navigation, PointerOverAButtonShowsItsHighlightedPictureAndLeavingItsResting) {

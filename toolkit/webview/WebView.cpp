@@ -128,7 +128,7 @@ public:
     }
 
     QWidget* Widget() override { return this; }
-    void Load(const std::string& url) override { page_->load(QUrl(QString::fromStdString(url), QUrl::StrictMode)); }
+    void Load(const std::string& url) override { page_->load(QUrl(QString::fromStdString(url))); }
     void GoBack() override { page_->history()->back(); }
     void GoForward() override { page_->history()->forward(); }
     bool CanGoBack() const override { return page_->history()->canGoBack(); }
