@@ -3,10 +3,13 @@
 // Store: $XDG_CONFIG_HOME/toolkit/desktop-pictures.ini (~/.config when
 // XDG_CONFIG_HOME is unset or relative), an INI file with one entry per screen
 // under [Screens], keyed by screen index (0 is the main screen), the value the
-// picture's absolute path. The file is replaced atomically on each change.
+// picture's absolute path (a path whose bytes are not UTF-8 is kept as a byte
+// array, @ByteArray(...)). The file is replaced atomically on each change; a
+// store that cannot be read or written is left as it is and the failure logged
+// (category "native").
 //
-// Setting a picture accepts only an existing file (not a folder); anything else
-// is refused and changes nothing. An accepted picture is recorded in the store,
+// Setting a picture accepts only an existing file (not a folder) that opens as
+// a picture; anything else is refused and changes nothing. An accepted picture is recorded in the store,
 // then handed to the running desktop where it offers a way, for all its screens:
 //  - GNOME: when the GSettings schema org.gnome.desktop.background is
 //    installed, "picture-uri" and (where the schema has it) "picture-uri-dark"
@@ -32,6 +35,7 @@
 
 #include "../toolkit/FolderItem.h"
 #include "../toolkit/Session.h"
+#include "../toolkit/Picture.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -41,10 +45,16 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QUrl>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcNative)
 
 namespace native::desktop_picture {
 
@@ -83,11 +93,11 @@ bool HasStringKey(GSettingsSchema* schema, const char* key) {
     return isString;
 }
 
-QString GnomeCurrent() {
+std::string GnomeCurrent() {
     GSettingsSchema* schema = nullptr;
     GSettings* settings = GnomeSettings(&schema);
     if (!settings) return {};
-    QString path;
+    std::string path;
     // The schema's own default names a picture of GNOME's; it counts only on a
     // GNOME session or once someone has set the key.
     GVariant* userValue = HasStringKey(schema, "picture-uri") ? g_settings_get_user_value(settings, "picture-uri") : nullptr;
@@ -98,7 +108,7 @@ QString GnomeCurrent() {
         if (uri && *uri) {
             // Null for anything but a file URI.
             if (gchar* file = g_filename_from_uri(uri, nullptr, nullptr)) {
-                path = QString::fromLocal8Bit(file);
+                path = file;
                 g_free(file);
             }
         }
@@ -109,12 +119,12 @@ QString GnomeCurrent() {
     return path;
 }
 
-void ApplyGnome(const QString& path) {
+void ApplyGnome(const std::string& path) {
     GSettingsSchema* schema = nullptr;
     GSettings* settings = GnomeSettings(&schema);
     if (!settings) return;
     // g_filename_to_uri escapes spaces, '#', '%' and non-ASCII bytes.
-    gchar* uri = g_filename_to_uri(QFile::encodeName(path).constData(), nullptr, nullptr);
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (uri) {
         for (const char* key : {"picture-uri", "picture-uri-dark"})
             if (HasStringKey(schema, key)) g_settings_set_string(settings, key, uri);
@@ -127,7 +137,7 @@ void ApplyGnome(const QString& path) {
 
 // ---------------------------------------------------------------- KDE Plasma
 
-void ApplyPlasma(const QString& path) {
+void ApplyPlasma(const std::string& path) {
     if (!tk::SessionBusRunning()) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) return;
@@ -143,7 +153,7 @@ void ApplyPlasma(const QString& path) {
 
 // ---------------------------------------------------------------- XFCE
 
-void ApplyXfce(const QString& path) {
+void ApplyXfce(const std::string& path) {
     const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'));
     bool xfce = false;
     for (const QString& d : desktops)
@@ -166,56 +176,125 @@ void ApplyXfce(const QString& path) {
         // One property per monitor and workspace: /backdrop/screen0/<monitor>/<workspace>/last-image.
         if (!property.startsWith(QLatin1String("/backdrop/screen0/")) || !property.endsWith(QLatin1String("/last-image")))
             continue;
-        QProcess set;
-        set.start(tool, {QStringLiteral("-c"), channel, QStringLiteral("-p"), property, QStringLiteral("-s"), path});
-        if (!set.waitForFinished(3000)) {
-            set.kill();
-            set.waitForFinished(1000);
-        }
+        // GLib's spawn takes the path's own bytes, which QProcess cannot.
+        const QByteArray toolBytes = QFile::encodeName(tool), propertyBytes = property.toUtf8();
+        const char* argv[] = {toolBytes.constData(), "-c", "xfce4-desktop", "-p", propertyBytes.constData(), "-s",
+                              path.c_str(), nullptr};
+        g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr);
     }
 }
 } // namespace
 
 QString StorePath() {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || QDir::isRelativePath(config)) config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/toolkit/desktop-pictures.ini");
+    const std::string config = tk::SpecialFolder::ConfigPath();
+    if (config.empty()) return QString();
+    return QFile::decodeName(QByteArray::fromStdString(config)) + QStringLiteral("/toolkit/desktop-pictures.ini");
 }
 
 // Like the original platform, a screen nobody gave a picture shows the system's
 // default one: the first picture (by name) of its desktop pictures folder.
-QString SystemDefault() {
+std::string SystemDefault() {
     auto folder = tk::SpecialFolder::System()->Child("Library")->Child("Desktop Pictures");
-    const QStringList entries = QDir(QString::fromStdString(folder->NativePath()))
-        .entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.heic")},
-                   QDir::Files, QDir::Name | QDir::IgnoreCase);
-    if (entries.isEmpty()) return QString();
-    return QDir(QString::fromStdString(folder->NativePath())).filePath(entries.first());
+    std::string first, firstShown;
+    for (int64_t i = 1, n = folder->Count(); i <= n; ++i) {
+        auto entry = folder->ChildAt(i);
+        const QString shown = QString::fromStdString(entry->Name());
+        const QString suffix = shown.section(QLatin1Char('.'), -1).toLower();
+        if (!shown.contains(QLatin1Char('.')) || (suffix != QLatin1String("jpg") && suffix != QLatin1String("png") &&
+                                                   suffix != QLatin1String("heic")))
+            continue;
+        struct stat st {};
+        if (::stat(entry->NativePath().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (first.empty() || QString::compare(shown, QString::fromStdString(firstShown), Qt::CaseInsensitive) < 0) {
+            first = entry->NativePath();
+            firstShown = entry->Name();
+        }
+    }
+    return first;
 }
 
-QString Current(int screen) {
-    QString path = GnomeCurrent();
-    if (!path.isEmpty() && QFileInfo(path).isFile()) return path;
-    QSettings store(StorePath(), QSettings::IniFormat);
-    path = store.value(StoreKey(screen)).toString();
-    return path.isEmpty() ? SystemDefault() : path;
+namespace {
+// The stored path: text, or the bytes themselves for a path that is not UTF-8.
+std::string StoredPath(const QVariant& value) {
+    if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().toStdString();
+    return QFile::encodeName(value.toString()).toStdString();
+}
+QVariant StoreValue(const std::string& path) {
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() == bytes) return text;
+    return bytes;
 }
 
-bool Set(int screen, const QString& path, QString* error) {
+// Records the picture without ever damaging the store in place: a store that
+// is there but cannot be read as one is left alone, and the new one is
+// written beside it and renamed over it (QSettings saves through QSaveFile).
+bool Record(int screen, const std::string& path, QString* problem) {
+    const QString storePath = StorePath();
+    if (storePath.isEmpty()) {
+        *problem = QStringLiteral("no home folder, so no place for the store");
+        return false;
+    }
+    const QFileInfo existing(storePath);
+    if (existing.exists() || existing.isSymLink()) {
+        QFile probe(storePath);
+        if (!existing.isFile() || !probe.open(QIODevice::ReadOnly)) {
+            *problem = existing.isFile() ? probe.errorString() : QStringLiteral("not a regular file");
+            return false;
+        }
+    }
+    QSettings store(storePath, QSettings::IniFormat);
+    if (store.status() != QSettings::NoError) {
+        *problem = QStringLiteral("it cannot be read as a store");
+        return false;
+    }
+    store.setValue(StoreKey(screen), StoreValue(path));
+    store.sync();
+    if (store.status() != QSettings::NoError) {
+        *problem = QStringLiteral("it cannot be written");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+std::string Current(int screen) {
+    std::string path = GnomeCurrent();
+    struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+    path.clear();
+    if (const QString storePath = StorePath(); !storePath.isEmpty()) {
+        QSettings store(storePath, QSettings::IniFormat);
+        path = StoredPath(store.value(StoreKey(screen)));
+    }
+    return path.empty() ? SystemDefault() : path;
+}
+
+bool Set(int screen, const std::string& path, QString* error) {
     auto refuse = [error](const QString& message) {
         if (error) *error = message;
         return false;
     };
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.exists()) return refuse(QStringLiteral("The file \"%1\" does not exist.").arg(path));
-    if (!file.isFile()) return refuse(QStringLiteral("\"%1\" is not a file.").arg(path));
-    const QString absolute = file.absoluteFilePath();
+    const QString shown = QString::fromStdString(tk::DisplayText(path));
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return refuse(QStringLiteral("The file \"%1\" does not exist.").arg(shown));
+    if (!S_ISREG(st.st_mode)) return refuse(QStringLiteral("\"%1\" is not a file.").arg(shown));
+    // The desktop shows nothing for a file that is no picture; keep what it shows now.
+    const tk::FolderItem file(path);
+    if (!tk::Picture::Open(file)) return refuse(QStringLiteral("\"%1\" is not a picture.").arg(shown));
+    std::string absolute = path;
+    if (path[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        absolute = std::string(cwd ? cwd : "") + "/" + path;
+        std::free(cwd);
+    }
 
-    QSettings store(StorePath(), QSettings::IniFormat);
-    store.setValue(StoreKey(screen), absolute);
-    store.sync();
-    if (store.status() != QSettings::NoError)
+    if (QString problem; !Record(screen, absolute, &problem)) {
+        qCWarning(lcNative).noquote() << "The desktop picture could not be recorded in" << StorePath() << "-" << problem;
         return refuse(QStringLiteral("The desktop picture could not be recorded in \"%1\".").arg(StorePath()));
+    }
 
     ApplyGnome(absolute);
     ApplyPlasma(absolute);
@@ -233,8 +312,8 @@ QString JsStringLiteral(const QString& text) {
     return literal;
 }
 
-QString PlasmaScript(const QString& path) {
-    const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+QString PlasmaScript(const std::string& path) {
+    const QString url = QString::fromStdString(tk::FileUrl(path));
     return QStringLiteral("var image = %1;\n"
                           "var all = desktops();\n"
                           "for (var i = 0; i < all.length; i++) {\n"

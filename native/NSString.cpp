@@ -1,8 +1,10 @@
 // NSString and NSURL: texts and file addresses.
 #include "Internal.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "../toolkit/FolderItem.h"
+
+#include <cstdlib>
+#include <unistd.h>
 
 namespace native {
 
@@ -25,15 +27,24 @@ URLObject* NewFileURL(const std::string& path) {
     return u;
 }
 
+// A path is the file system's bytes, kept as they are; only the last component
+// is made text for the program to show and compare.
 Result NSURL_fileURLWithPath(id, const std::vector<Arg>& a) {
-    QString p = QTextOf(ObjectArg(a, 0));
-    return Obj(NewFileURL(QFileInfo(p).absoluteFilePath().toStdString()));
+    std::string p = TextOf(ObjectArg(a, 0));
+    if (!p.empty() && p[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        p = std::string(cwd ? cwd : "") + "/" + p;
+        std::free(cwd);
+    }
+    return Obj(NewFileURL(p));
 }
 
 Result NSURL_lastPathComponent(id self, const std::vector<Arg>&) {
-    QString p = QString::fromStdString(static_cast<URLObject*>(self)->path);
-    while (p.endsWith(QLatin1Char('/')) && p.size() > 1) p.chop(1);
-    return Obj(NewString(p == QLatin1String("/") ? "/" : p.section(QLatin1Char('/'), -1).toStdString()));
+    std::string_view p = static_cast<URLObject*>(self)->path;
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    if (p == "/") return Obj(NewString("/"));
+    const size_t slash = p.rfind('/');
+    return Obj(NewString(tk::DisplayText(slash == std::string_view::npos ? p : p.substr(slash + 1))));
 }
 
 Result NSURL_path(id self, const std::vector<Arg>&) { return Obj(NewString(static_cast<URLObject*>(self)->path)); }

@@ -9,8 +9,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFileInfo>
-#include <QUrl>
 
 namespace native {
 
@@ -39,31 +37,32 @@ int ScreenIndexArg(const std::vector<Arg>& a, size_t i) {
     return screen->index;
 }
 
-bool ShowItems(const QString& path) {
+bool ShowItems(const std::string& path) {
     if (!tk::SessionBusRunning()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     QDBusMessage m = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    m << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    m << QStringList{QString::fromStdString(tk::FileUrl(path))} << QString();
     return bus.call(m, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
 }
 } // namespace
 
 Result NSWorkspace_sharedWorkspace(id, const std::vector<Arg>&) { return Obj(Shared<WorkspaceObject>("NSWorkspace")); }
 
-// Shows the file selected in the file manager; nothing is moved.
+// Shows the file selected in the file manager; nothing is moved. Paths are
+// the file system's bytes.
 Result NSWorkspace_selectFile_inFileViewerRootedAtPath(id, const std::vector<Arg>& a) {
-    QString file = QTextOf(ObjectArg(a, 0));
-    QString root = QTextOf(ObjectArg(a, 1));
-    if (!file.isEmpty() && QFileInfo::exists(file)) {
+    const std::string file = TextOf(ObjectArg(a, 0));
+    const std::string root = TextOf(ObjectArg(a, 1));
+    if (!file.empty() && tk::FolderItem(file).Exists()) {
         if (ShowItems(file)) return Flag(true);
-        tk::FolderItem(QFileInfo(file).absolutePath().toStdString()).Open(true);
+        tk::NotNil(tk::FolderItem(file).Parent(), "folder")->Open(true);
         return Flag(true);
     }
-    if (!root.isEmpty() && QFileInfo(root).isDir()) {
-        tk::FolderItem(root.toStdString()).Open(true);
+    if (!root.empty() && tk::FolderItem(root).IsFolder()) {
+        tk::FolderItem(root).Open(true);
         return Flag(true);
     }
     return Flag(false);
@@ -72,17 +71,17 @@ Result NSWorkspace_selectFile_inFileViewerRootedAtPath(id, const std::vector<Arg
 // Opens a file or folder; "Finder" stands for the desktop's file manager. A path
 // that does not exist opens nothing.
 Result NSWorkspace_openFile_withApplication(id, const std::vector<Arg>& a) {
-    QString path = QTextOf(ObjectArg(a, 0));
-    if (path.isEmpty() || !QFileInfo::exists(path)) return Flag(false);
-    tk::FolderItem(path.toStdString()).Open(true);
+    const std::string path = TextOf(ObjectArg(a, 0));
+    if (path.empty() || !tk::FolderItem(path).Exists()) return Flag(false);
+    tk::FolderItem(path).Open(true);
     return Flag(true);
 }
 
 Result NSWorkspace_desktopImageURLForScreen(id, const std::vector<Arg>& a) {
     int screen = ScreenIndexArg(a, 0);
     if (screen < 0) return None();
-    QString path = desktop_picture::Current(screen);
-    return path.isEmpty() ? None() : Obj(NewFileURL(path.toStdString()));
+    std::string path = desktop_picture::Current(screen);
+    return path.empty() ? None() : Obj(NewFileURL(path));
 }
 
 Result NSWorkspace_desktopImageOptionsForScreen(id, const std::vector<Arg>& a) {
@@ -100,7 +99,7 @@ Result NSWorkspace_setDesktopImageURL_forScreen_options_error(id, const std::vec
     QString message;
     bool done = false;
     if (screen < 0) message = QStringLiteral("No screen was given for the desktop picture.");
-    else done = desktop_picture::Set(screen, QString::fromStdString(path), &message);
+    else done = desktop_picture::Set(screen, path, &message);
     if (!done && errorOut) {
         auto* e = New<ErrorObject>("NSError");
         e->message = message.toStdString();

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -135,7 +136,11 @@ void WriteImage(const fs::path& path, const QImage& image) {
     std::string ext = path.extension().string();
     for (char& c : ext) c = char(std::tolower(c));
     const char* format = ext == ".jpg" || ext == ".jpeg" ? "JPEG" : "PNG";
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), format)) << path;
+    // Through bytes of our own: a file name need not be UTF-8, which a QString cannot hold.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, format)) << path;
+    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
 }
 
 void WriteEntry(const fs::path& folder, const Entry& e) {
@@ -695,6 +700,35 @@ TEST_F(MainWindowTest, SettingTheDesktopPicturePrefersTheSystemFile) {
             EXPECT_NE(ReadFile(store).find(c.expected.string()), std::string::npos) << ReadFile(store);
         }
     }
+}
+
+// A Linux file name is bytes: names that are not UTF-8 are listed with U+FFFD
+// where their bytes are not, previewed, and set as the desktop picture by
+// their real bytes, which the next filling finds again.
+TEST_F(MainWindowTest, NameThatIsNotUtf8IsListedPreviewedAndSet) {
+    const std::string odd = "bad\xff\xfename.png";
+    Populate({{"Alpha.png", Qt::red}, {odd, Qt::green}}, {{"mine\xe9.png", Qt::blue}});
+    const std::string shown = "bad\uFFFD\uFFFDname.png";
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"Alpha.png", shown, "mine\uFFFD.png"}));
+
+    auto list = MW()->PictureListBox();
+    for (int64_t row : {1, 2}) {
+        list->SetSelectedRowIndex(row);
+        list->DoubleClick.Raise(*list);
+        ASSERT_NE(MW()->PictureCanvas()->Backdrop(), nullptr);
+        EXPECT_TRUE(Near(Centre(*MW()->PictureCanvas()->Backdrop()), row == 1 ? Qt::green : Qt::blue));
+    }
+
+    list->SetSelectedRowIndex(1);
+    auto canvas = MW()->PictureCanvas();
+    canvas->DoubleClick.Raise(*canvas, 100, 100);
+    EXPECT_EQ(DesktopPath(), (W().systemPictures / odd).string());
+    EXPECT_EQ(MW()->GetDesktopImageName(), shown);
+
+    MW()->SetPictureListBox();
+    EXPECT_EQ(list->SelectedRowIndex(), 1);
+    ASSERT_NE(MW()->selectPicture, nullptr);
+    EXPECT_TRUE(Near(Centre(*MW()->selectPicture), Qt::green));
 }
 
 TEST_F(MainWindowTest, MissingFileLeavesTheDesktopPicture) {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -18,8 +20,11 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <unistd.h>
 
 using namespace native;
 
@@ -87,7 +92,18 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes = "picture") {
+// A small real picture: the workspace refuses files that are no picture.
+QByteArray PngBytes() {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes = PngBytes()) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes);
@@ -145,16 +161,35 @@ TEST_F(DesktopPictureTest, NothingSetGivesNil) {
     EXPECT_EQ(GetDesktopImageName(), "");
 }
 
-TEST_F(DesktopPictureTest, MissingFileOrFolderIsRefusedAndChangesNothing) {
+TEST_F(DesktopPictureTest, WhatIsNoPictureFileIsRefusedAndChangesNothing) {
     ASSERT_EQ(SetDesktopImage(sunrise.toStdString()).done, YES);
     const QByteArray storeBefore = ReadAll(desktop_picture::StorePath());
     const std::string uriBefore = SchemaInstalled() ? GnomeGet("picture-uri") : "";
     ASSERT_FALSE(storeBefore.isEmpty());
 
     QDir(pictures.path()).mkdir("Folder.png");
-    const QString refused[] = {pictures.filePath("Missing.png"), pictures.filePath("Folder.png")};
-    for (const QString& path : refused) {
+    const QByteArray png = PngBytes();
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> bytes; // none: leave the file missing (or the folder)
+    };
+    const Case cases[] = {
+        {"Missing.png", std::nullopt},
+        {"Folder.png", std::nullopt},
+        {"Empty.png", QByteArray()},
+        {"Empty.jpg", QByteArray()},
+        {"Noise.png", noise},
+        {"Noise.jpg", noise},
+        {"Noise.heic", noise},
+        {"Cut.png", png.left(png.size() / 2)},
+        {"Text.jpg", QByteArray("not a picture\n")},
+    };
+    for (const Case& c : cases) {
+        const QString path = pictures.filePath(c.name);
         SCOPED_TRACE(path.toStdString());
+        if (c.bytes) WriteFile(path, *c.bytes);
         SetOutcome r = SetDesktopImage(path.toStdString());
         EXPECT_EQ(r.done, NO);
         ASSERT_NE(r.error, nullptr);
@@ -175,6 +210,103 @@ TEST_F(DesktopPictureTest, MissingFileOrFolderIsRefusedAndChangesNothing) {
                   NO);
         EXPECT_EQ(ReadAll(desktop_picture::StorePath()), storeBefore);
     }
+}
+
+// A Linux file name is bytes: one that is not UTF-8 is set, stored and handed
+// to the desktop as those bytes, and its name reads with U+FFFD where they are.
+TEST_F(DesktopPictureTest, NameThatIsNotUtf8IsSetAsItsOwnBytes) {
+    const std::string folder = QFile::encodeName(pictures.path()).toStdString();
+    const std::string path = folder + "/bad\xff\xfename.png";
+    {
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const QByteArray png = PngBytes();
+        std::fwrite(png.constData(), 1, size_t(png.size()), out);
+        std::fclose(out);
+    }
+    SetOutcome r = SetDesktopImage(path);
+    ASSERT_EQ(r.done, YES);
+    EXPECT_EQ(GetDesktopImageName(), "bad\uFFFD\uFFFDname.png");
+    id url = objc_msgSend(Workspace(), sel_registerName("desktopImageURLForScreen:"), MainScreen());
+    EXPECT_EQ(CFStringText(objc_msgSend(url, sel_registerName("path"))), path);
+
+    QSettings store(desktop_picture::StorePath(), QSettings::IniFormat);
+    EXPECT_EQ(store.value("Screens/0").toByteArray().toStdString(), path);
+    if (SchemaInstalled()) EXPECT_EQ(GnomeGet("picture-uri"), "file://" + folder + "/bad%FF%FEname.png");
+    EXPECT_NE(desktop_picture::PlasmaScript(path).indexOf("/bad%FF%FEname.png"), -1);
+
+    // A second, ordinary picture is stored as text again.
+    ASSERT_EQ(SetDesktopImage(sunrise.toStdString()).done, YES);
+    EXPECT_EQ(StoredPath(), sunrise);
+    ::unlink(path.c_str()); // QTemporaryDir cannot name it
+}
+
+// Messages of the "native" category, kept while a test runs.
+struct NativeLog {
+    static QStringList& Lines() {
+        static QStringList lines;
+        return lines;
+    }
+    NativeLog() : previous(qInstallMessageHandler(&Handler)) { Lines().clear(); }
+    ~NativeLog() { qInstallMessageHandler(previous); }
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (context.category && QByteArrayView(context.category) == "native" && type == QtWarningMsg)
+            Lines() << message;
+    }
+    QtMessageHandler previous;
+};
+
+// The store cannot be written: the choice is refused and logged, and what is in
+// its place stays exactly as it was.
+TEST_F(DesktopPictureTest, StoreThatCannotBeWrittenIsLeftIntactAndTheFailureLogged) {
+    const QString store = desktop_picture::StorePath();
+    const QString folder = QFileInfo(store).path();
+    const QByteArray other = "[Screens]\n0=/kept/picture.png\n1=/another/screen.png\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a folder in the store's place",
+         [&] {
+             QDir().mkpath(store);
+             WriteFile(store + "/inside", "kept");
+         },
+         [&] { EXPECT_EQ(ReadAll(store + "/inside"), "kept"); }},
+        {"the store's folder is a regular file",
+         [&] { WriteFile(folder, "kept"); },
+         [&] { EXPECT_EQ(ReadAll(folder), "kept"); }},
+        {"an unreadable store",
+         [&] {
+             QDir().mkpath(folder);
+             WriteFile(store, other);
+             QFile::setPermissions(store, QFile::WriteOwner);
+         },
+         [&] {
+             QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner);
+             EXPECT_EQ(ReadAll(store), other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        c.make();
+        if (std::string(c.what) == "an unreadable store" && ::geteuid() == 0) {
+            // Permissions do not keep root from reading.
+            c.check();
+            continue;
+        }
+        NativeLog log;
+        SetOutcome r = SetDesktopImage(sunrise.toStdString());
+        EXPECT_EQ(r.done, NO);
+        ASSERT_EQ(NativeLog::Lines().size(), 1);
+        EXPECT_TRUE(NativeLog::Lines()[0].contains(store)) << NativeLog::Lines()[0].toStdString();
+        c.check();
+    }
+    QDir(folder).removeRecursively();
+    QFile::remove(folder);
 }
 
 TEST_F(DesktopPictureTest, GnomeKeysGetTheEscapedFileUri) {
@@ -269,7 +401,7 @@ TEST(PlasmaScript, SetsEveryDesktopToThePathWhateverItHolds) {
                     "  for (var i = 0; i < 2; i++) made.push({config: {}, writeConfig: function(k, v) {"
                     "    this.config[this.currentConfigGroup.join('/') + '/' + k] = v; }});"
                     "  return made; }");
-        QJSValue result = js.evaluate(desktop_picture::PlasmaScript(path));
+        QJSValue result = js.evaluate(desktop_picture::PlasmaScript(path.toStdString()));
         ASSERT_FALSE(result.isError()) << result.toString().toStdString();
         QJSValue made = js.globalObject().property("made");
         ASSERT_EQ(made.property("length").toInt(), 2);

@@ -7,6 +7,10 @@ namespace tk {
 
 class Picture;
 
+// A file reference holds the file system's own bytes: a Linux file name need
+// not be UTF-8. Name() is the name as the program shows and compares it, with
+// U+FFFD for what is not UTF-8; Child() finds an entry by that shown name too,
+// and every operation on the file goes by its bytes.
 class FolderItem : public Object {
 public:
     explicit FolderItem(std::string nativePath);
@@ -44,11 +48,21 @@ private:
     mutable int64_t listedAt_ = -1; // the folder's change time (ns) when listed
 };
 
+// Text for showing bytes that may not be UTF-8: U+FFFD for what is not.
+std::string DisplayText(std::string_view bytes);
+// The file:// address of a native path (made absolute), percent-encoded byte by byte.
+std::string FileUrl(const std::string& nativePath);
+
 namespace SpecialFolder {
 Ref<FolderItem> System();    // TOOLKIT_SYSTEM_FOLDER, else /System
-Ref<FolderItem> Pictures();  // XDG pictures folder
-Ref<FolderItem> Desktop();   // XDG desktop folder
+// The XDG user folders (user-dirs.dirs, else ~/Pictures and ~/Desktop), made
+// when missing. The home is HOME when it is an absolute path, else the password
+// database's; nil when neither is known, never a folder at the file system's root.
+Ref<FolderItem> Pictures();
+Ref<FolderItem> Desktop();
 Ref<FolderItem> UserHome();
+std::string HomePath();   // empty when unknown
+std::string ConfigPath(); // XDG_CONFIG_HOME when absolute, else <home>/.config; empty when unknown
 } // namespace SpecialFolder
 
 // A file reference from a path text. The empty path gives the folder that holds
