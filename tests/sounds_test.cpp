@@ -136,6 +136,11 @@ public:
         setenv("TOOLKIT_SYSTEM_FOLDER", (w.root / "System").c_str(), 1);
         setenv("GSETTINGS_BACKEND", "memory", 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // No audio server, and none started: what is played is seen through the
+        // toolkit's observer (the sound tests play through a real server).
+        std::ofstream(w.root / "client.conf") << "autospawn = no\n";
+        setenv("PULSE_CLIENTCONFIG", (w.root / "client.conf").c_str(), 1);
+        setenv("PULSE_SERVER", ("unix:" + (w.root / "no-audio").string()).c_str(), 1);
         ASSERT_TRUE(StartPrivateBus());
 
         tk::SetLaunchFunction([](const std::string& program, const std::vector<std::string>&) {
