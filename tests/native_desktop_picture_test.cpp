@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PngBytes.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -90,17 +92,6 @@ std::string GetDesktopImageName() {
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A small real picture: the workspace refuses files that are no picture.
-QByteArray PngBytes() {
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes = PngBytes()) {
