@@ -35,3 +35,10 @@ set_target_properties(startup_test PROPERTIES
 # The real bundle on a virtual X display: start, help viewer, quit.
 add_test(NAME e2e_quit COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e_quit_test.sh ${CMAKE_BINARY_DIR}/Lumichord.app)
 set_tests_properties(e2e_quit PROPERTIES TIMEOUT 180)
+
+# The channel a running bundle listens on for a second start.
+add_executable(local_channel_test local_channel_test.cpp)
+target_link_libraries(local_channel_test PRIVATE Toolkit GTest::gtest)
+set_target_properties(local_channel_test PROPERTIES BUILD_RPATH "${LUMICHORD_FRAMEWORKS_DIR}" AUTOMOC OFF)
+add_test(NAME local_channel_test COMMAND local_channel_test)
+set_tests_properties(local_channel_test PROPERTIES TIMEOUT 120)

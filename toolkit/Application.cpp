@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "LocalChannel.h"
 #include "Picture.h"
 #include "QtAccess.h"
 #include "Session.h"
@@ -9,10 +10,9 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -134,7 +134,6 @@ struct RuntimeState {
     bool initialised = false, loopRunning = false, quitRequested = false, errorBeforeLoop = false;
     int exitCode = 0;
     int boundaryDepth = 0;
-    QLocalServer* activationServer = nullptr;
 };
 RuntimeState& S() {
     static RuntimeState s;
@@ -196,30 +195,16 @@ void BringToFront() {
 }
 
 // One line per request: "open <percent-encoded path>" for each document, then "activate".
-void ServeActivation(QLocalSocket* s) {
-    while (s->canReadLine()) {
-        QByteArray line = s->readLine(65536).trimmed();
-        if (line.startsWith("open ")) DeliverDocuments({QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5))).toStdString()});
-        else if (line == "activate") BringToFront();
-    }
+void ServeActivation(const QByteArray& request) {
+    const QByteArray line = request.trimmed();
+    if (line.startsWith("open ")) DeliverDocuments({QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5))).toStdString()});
+    else if (line == "activate") BringToFront();
 }
 
 void StartActivationServer() {
     QString path = ActivationPath(QString::fromStdString(RunningBundlePath()));
     if (path.isEmpty()) return;
-    auto* server = new QLocalServer(qApp);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
-        QLocalServer::removeServer(path); // left over by a program that crashed
-        if (!server->listen(path)) return;
-    }
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket* s = server->nextPendingConnection()) {
-            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            QObject::connect(s, &QLocalSocket::readyRead, s, [s] { ServeActivation(s); });
-        }
-    });
-    S().activationServer = server;
+    channel::Listen(QFile::encodeName(path).toStdString(), qApp, &ServeActivation);
 }
 
 void EnsureQtApplication() {
@@ -457,15 +442,10 @@ void MsgBox(const std::string& text) {
 bool ActivateRunningBundle(const std::string& bundlePath, const std::vector<std::string>& documents) {
     QString path = ActivationPath(QString::fromStdString(bundlePath));
     if (path.isEmpty()) return false;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(300)) return false;
-    for (const std::string& d : documents) socket.write("open " + QByteArray::fromStdString(d).toPercentEncoding() + "\n");
-    socket.write("activate\n");
-    socket.waitForBytesWritten(1000);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
-    return true;
+    std::vector<QByteArray> lines;
+    for (const std::string& d : documents) lines.push_back("open " + QByteArray::fromStdString(d).toPercentEncoding());
+    lines.push_back("activate");
+    return channel::Send(QFile::encodeName(path).toStdString(), lines, 1000);
 }
 
 } // namespace tk
