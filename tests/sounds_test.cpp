@@ -500,6 +500,36 @@ TEST(SoundDrop, ANameEndingInAiffOrMp3AsksTheFileManagerToShowTheSelectedRowsFil
     EXPECT_TRUE(W().launches.empty()) << "the file manager answered; nothing else was started";
 }
 
+// A file name is bytes: one that is not UTF-8 is listed by its shown name,
+// plays, drags out and is shown by the file manager as the file it is.
+TEST(SoundFileNames, ANameThatIsNotUtf8IsListedDraggedAndShown) {
+    fs::path system = Refill({{1, "caf\xe9.aiff"}});
+    const fs::path file = system / kFolders[0] / "caf\xe9.aiff";
+    ASSERT_EQ(Rows(), std::vector<std::string>{"caf\xef\xbf\xbd.aiff"});
+    ASSERT_NE(MW()->systemSoundArray[0], nullptr);
+    EXPECT_EQ(MW()->systemSoundArray[0]->Path(), file.string());
+
+    auto list = MW()->SoundListBox();
+    list->SetSelectedRowIndex(0);
+    std::vector<std::map<std::string, std::string>> drags;
+    tk::ListBox::SetDragPerformer([&](const std::map<std::string, std::string>& d) { drags.push_back(d); });
+    list->DragRowOut(0);
+    tk::ListBox::SetDragPerformer(nullptr);
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(drags[0]["text/uri-list"], tk::FileUrl(file.string()) + "\r\n");
+
+    const size_t before = FileManagerCalls().size();
+    const fs::path dropped = W().root / "dropped" / "b\xe4d.aiff";
+    fs::create_directories(dropped.parent_path());
+    std::ofstream(dropped) << "dropped";
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded(QByteArray::fromStdString(tk::FileUrl(dropped.string())))});
+    EXPECT_TRUE(Drop(data));
+    std::vector<std::string> calls = FileManagerCalls();
+    ASSERT_EQ(calls.size(), before + 1);
+    EXPECT_EQ(calls.back(), "ShowItems " + tk::FileUrl(file.string()));
+}
+
 TEST(SoundDrop, NothingIsAskedWithoutTheFolderARowOrAFile) {
     const fs::path dropped = W().root / "dropped" / "late.aiff";
     fs::create_directories(dropped.parent_path());

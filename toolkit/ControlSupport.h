@@ -42,12 +42,14 @@ inline void DrawAtPointSize(QPainter& painter, const QImage& image, QPointF at) 
     painter.drawImage(QRectF(at, image.deviceIndependentSize()), image);
 }
 
-// The local files a drag carries, in its order.
+// The local files a drag carries, in its order, as the file system's bytes
+// (a name need not be UTF-8).
 inline std::vector<std::string> LocalFiles(const QMimeData* mime) {
     std::vector<std::string> paths;
     if (mime && mime->hasUrls())
         for (const QUrl& u : mime->urls())
-            if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+            if (u.isLocalFile())
+                paths.push_back(QByteArray::fromPercentEncoding(u.path(QUrl::FullyEncoded).toLatin1()).toStdString());
     return paths;
 }
 

@@ -171,7 +171,7 @@ void ListBox::DragRowOut(int64_t row) {
     if (!DragRow.Raise(*this, *item, row)) return;
     // Without a file the drag still goes ahead, carrying nothing a target takes.
     auto* mime = new QMimeData;
-    if (item->FolderItem) mime->setUrls({QUrl::fromLocalFile(Q(item->FolderItem->NativePath()))});
+    if (item->FolderItem) mime->setUrls({QUrl::fromEncoded(QByteArray::fromStdString(FileUrl(item->FolderItem->NativePath())))});
     if (auto& performer = DragPerformer()) {
         std::map<std::string, std::string> carried;
         for (const QString& format : mime->formats()) carried[format.toStdString()] = mime->data(format).toStdString();
