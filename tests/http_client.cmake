@@ -1,5 +1,5 @@
 # The HTTP client against a loopback server of the test's own (python3).
-toolkit_test(http_client_test SOURCES http_client_test.cpp LIBS Qt6::Network)
+toolkit_test(http_client_test SOURCES http_client_test.cpp LIBS ToolkitHTTP Qt6::Network)
 target_compile_definitions(http_client_test PRIVATE
   TK_HTTP_SERVER_SCRIPT="${CMAKE_SOURCE_DIR}/tests/support/http_server.py")
 target_include_directories(http_client_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)
