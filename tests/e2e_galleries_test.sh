@@ -35,7 +35,7 @@ convert -size 1200x800 xc:'#808080' "$tmp/System/Library/Desktop Pictures/Grey.p
 
 # The cursor theme is named, so that the test reads the same theme's cursors.
 export XCURSOR_THEME=Adwaita XCURSOR_SIZE=24
-env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" \
+env -i "${sanitizer_env[@]}" PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" \
   XDG_RUNTIME_DIR="$tmp/runtime" GSETTINGS_BACKEND=memory TOOLKIT_SYSTEM_FOLDER="$tmp/System" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus" LANG=C.UTF-8 XCURSOR_THEME="$XCURSOR_THEME" \
   XCURSOR_SIZE="$XCURSOR_SIZE" "$app" >"$artifacts/lumichord.log" 2>&1 &

@@ -60,7 +60,7 @@ tone "$sounds/Glass.aiff" 0.5
 start_lumichord() {
   local log=$1
   shift
-  env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" \
+  env -i "${sanitizer_env[@]}" PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" \
     XDG_RUNTIME_DIR="$tmp/runtime" GSETTINGS_BACKEND=memory TOOLKIT_SYSTEM_FOLDER="$tmp/System" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus" LANG=C.UTF-8 "$@" \
     "$app" >"$log" 2>&1 &

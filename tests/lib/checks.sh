@@ -20,3 +20,12 @@ report() {
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
 }
+
+# The sanitizer settings of the build under test, kept for programs that a test
+# starts with a clean environment (env -i "${sanitizer_env[@]}" ...), so that
+# the suppressions of system libraries' leaks still apply there.
+sanitizer_env=()
+for _v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+  if [ -n "${!_v:-}" ]; then sanitizer_env+=("$_v=${!_v}"); fi
+done
+unset _v
