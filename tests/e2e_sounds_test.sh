@@ -30,6 +30,8 @@ cleanup() {
     if [ -n "$p" ] && kill -0 "$p" 2>/dev/null; then kill "$p" 2>/dev/null; fi
   done
   stop_pulse
+  [ -n "${service:-}" ] && kill "$service" 2>/dev/null
+  [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
   rm -rf -- "$tmp"
 }
 trap cleanup EXIT
@@ -161,15 +163,45 @@ stop_pulse
 
 # ---------------------------------------------------------------- without one
 
+# This run has a session bus of its own, with a stand-in file manager on it.
+bus_address=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=3 \
+  --address="unix:path=$tmp/bus" 3>"$tmp/bus.pid")
+bus_pid=$(cat "$tmp/bus.pid")
+DBUS_SESSION_BUS_ADDRESS="$bus_address" "$py" "$here/support/file_manager_service.py" "$tmp/file-manager.log" &
+service=$!
+for i in $(seq 50); do
+  DBUS_SESSION_BUS_ADDRESS="$bus_address" gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.freedesktop.FileManager1 2>/dev/null | grep -q true && break
+  sleep 0.1
+done
+
 no_autospawn "$tmp/none"
 check "the window appears (no audio server)" start_lumichord "$artifacts/lumichord-silent.log" \
-  PULSE_SERVER="unix:$tmp/nothing-listens-here" PULSE_CLIENTCONFIG="$PULSE_CLIENTCONFIG"
+  PULSE_SERVER="unix:$tmp/nothing-listens-here" PULSE_CLIENTCONFIG="$PULSE_CLIENTCONFIG" \
+  DBUS_SESSION_BUS_ADDRESS="$bus_address"
 double_click_and_watch "$artifacts/speaker-silent"
 import -window root "$artifacts/after-silent.png"
 check "without a server the speaker still runs" frames_ok "$artifacts/speaker-silent.states"
 check "the program goes on after the silent double-click" kill -0 "$pid"
 xdotool mousemove --sync $((cx + 870)) $((cy + 52)) click --repeat 2 --delay 60 1
 sleep 0.3
+
+# A real drag of the selected row (Basso.aiff, a file of Library/Sounds) and
+# its drop back on the list: the drop is a file whose name ends in "aiff", so
+# the file manager is asked to show the row's file.
+xdotool mousemove --sync $((cx + 870)) $((cy + 52)) mousedown 1
+for dy in 5 10 20 40 80 120 160; do
+  xdotool mousemove --sync $((cx + 870)) $((cy + 52 + dy))
+  sleep 0.05
+done
+sleep 0.2
+xdotool mouseup 1
+shown=false
+for i in $(seq 25); do
+  grep -qF "ShowItems file://$sounds/Basso.aiff" "$tmp/file-manager.log" 2>/dev/null && { shown=true; break; }
+  sleep 0.2
+done
+check "a row dragged out as its file and dropped on the list has the file manager show it" $shown
 check "Ctrl+Q quits with status 0 (no audio server)" quit_lumichord
 check "nothing unhandled was reported (no audio server)" bash -c "! grep -q 'An unhandled' '$artifacts/lumichord-silent.log'"
 
