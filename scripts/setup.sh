@@ -10,6 +10,7 @@ packages=(
   libheif-dev libpng-dev libsndfile1-dev libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas
   adwaita-icon-theme fontconfig fonts-dejavu-core fonts-noto-cjk sound-theme-freedesktop
   libgtest-dev libgmock-dev
+  libjpeg-dev  # JPEG decoded with libjpeg itself, so that data ending early are heard
   libnss-wrapper  # tests: a password database of their own, for the user's folders without HOME
   xvfb xauth xdotool x11-utils imagemagick xclip dbus-x11
   libxdamage-dev # bench_startup watches the first paint through the X Damage extension

@@ -856,6 +856,31 @@ TEST_F(MainWindowTest, CopyPutsTheFullSizePictureOnTheClipboard) {
         EXPECT_EQ(img.pixelColor(p).rgb(), Quadrant(p.x(), p.y(), 800, 600).rgb()) << p.x() << "," << p.y();
 }
 
+// A JPEG whose header claims 8000 x 8000 over 320 x 200 of data is no picture
+// once its decode says so: the preview shows nothing and Copy copies nothing.
+TEST_F(MainWindowTest, PictureShortOfItsHeadersClaimShowsAndCopiesNothing) {
+    Populate({{"Alpha.png", Qt::red}, {"Short.jpg", Qt::green, 320, 200}}, {});
+    std::string jpeg = ReadFile(W().systemPictures / "Short.jpg");
+    const size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    for (size_t at : {sof + 5, sof + 7}) jpeg.replace(at, 2, "\x1F\x40"); // 8000 high, 8000 wide
+    std::ofstream(W().systemPictures / "Short.jpg", std::ios::binary) << jpeg;
+
+    auto list = MW()->PictureListBox();
+    list->SetSelectedRowIndex(0);
+    list->DoubleClick.Raise(*list);
+    ASSERT_TRUE(MW()->_EditCopy_Action());
+    list->SetSelectedRowIndex(1);
+    list->DoubleClick.Raise(*list);
+    auto shown = MW()->PictureCanvas()->Backdrop();
+    if (shown) EXPECT_EQ(shown->Image().pixelColor(345, 200).alpha(), 0);
+    ASSERT_TRUE(MW()->_EditCopy_Action());
+    auto copied = tk::Clipboard::GetPicture();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->Width(), 64) << "the clipboard still holds the picture copied before";
+    EXPECT_TRUE(Near(Centre(*copied), Qt::red));
+}
+
 // The menu command reaches the same handler; without a source it keeps the clipboard.
 TEST_F(MainWindowTest, CopyWithoutASourceKeepsTheClipboard) {
     struct Case {

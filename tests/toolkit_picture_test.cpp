@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,9 +182,21 @@ QByteArray PngClaiming(uint32_t w, uint32_t h) {
     return png;
 }
 
+// A PNG whose image data are `bytes` more zero bytes in another IDAT chunk:
+// enough of them for the size a header claims, though they decode to nothing.
+QByteArray WithImageData(QByteArray png, qsizetype bytes) {
+    QByteArray chunk(4, '\0');
+    PutBigEndian(chunk, 0, uint32_t(bytes), 4);
+    chunk += "IDAT" + QByteArray(bytes, '\0');
+    chunk += QByteArray(4, '\0');
+    PutBigEndian(chunk, chunk.size() - 4, Crc32(chunk.constData() + 4, size_t(bytes) + 4), 4);
+    png.insert(png.indexOf("IEND") - 4, chunk);
+    return png;
+}
+
 // A real baseline JPEG whose frame header claims another size.
-QByteArray JpegClaiming(uint16_t w, uint16_t h) {
-    QByteArray jpeg = Encode(Quadrants(16, 16), "jpeg");
+QByteArray JpegClaiming(uint16_t w, uint16_t h, const QImage& content = Quadrants(16, 16)) {
+    QByteArray jpeg = Encode(content, "jpeg");
     const qsizetype sof = jpeg.indexOf("\xFF\xC0");
     PutBigEndian(jpeg, sof + 5, h, 2);
     PutBigEndian(jpeg, sof + 7, w, 2);
@@ -411,6 +424,8 @@ TEST_F(PictureTest, BadFilesAreNilWithoutDecoding) {
         {"garbage named .jpg",
          [](PictureTest& t) { return t.Write("garbage.jpg", QByteArray("no picture at all\n").repeated(200)); }},
         {"PNG claiming 100000x100000", [](PictureTest& t) { return t.Write("huge.png", PngClaiming(100000, 100000)); }},
+        {"PNG claiming 8192x8192 over a few bytes of image data",
+         [](PictureTest& t) { return t.Write("lying.png", PngClaiming(8192, 8192)); }},
         {"JPEG claiming 65000x65000", [](PictureTest& t) { return t.Write("huge.jpg", JpegClaiming(65000, 65000)); }},
         {"FIFO named .jpg",
          [](PictureTest& t) {
@@ -433,7 +448,9 @@ TEST_F(PictureTest, HeaderClaimsAreCheckedAgainstTheLimit) {
     EXPECT_GE(Picture::AllocationLimitPixels(), 6000 * 6000);
     // Just inside the limit opens (header only, nothing decoded); just past it does not.
     const auto side = int64_t(std::sqrt(double(Picture::AllocationLimitPixels())));
-    auto inside = Picture::Open(tk::FolderItem(Write("in.png", PngClaiming(uint32_t(side), uint32_t(side)))));
+    // (With image data enough for that claim: deflate expands at most 1032 times.)
+    const QByteArray claim = WithImageData(PngClaiming(uint32_t(side), uint32_t(side)), side * side * 3 / 1032);
+    auto inside = Picture::Open(tk::FolderItem(Write("in.png", claim)));
     ASSERT_NE(inside, nullptr);
     EXPECT_EQ(inside->Width(), side);
     const auto past = uint32_t(side + 1);
@@ -805,14 +822,77 @@ TEST_F(PictureTest, FileChangedAfterOpenDecodesOnlyIfItsBytesWereKept) {
         EXPECT_EQ(r.afterPreview.fullDecodes + r.afterPreview.scaledDecodes, 1);
         ASSERT_EQ(r.shown.size(), QSize(690, 400));
         const QImage& full = r.copy->Image();
-        ASSERT_EQ(full.size(), QSize(int(w), int(h)));
         if (c.shows) {
+            ASSERT_EQ(full.size(), QSize(int(w), int(h)));
             ExpectQuadrants(r.shown, 4);
             ExpectQuadrants(full, 0);
         } else {
+            // No picture after all: nothing shown, no pixels to copy.
             EXPECT_EQ(r.shown.pixelColor(100, 100).alpha(), 0);
-            EXPECT_EQ(full.pixelColor(100, 100).alpha(), 0);
+            EXPECT_TRUE(full.isNull());
         }
+    }
+}
+
+// The peak resident memory of this process so far.
+int64_t PeakResidentBytes() {
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return int64_t(usage.ru_maxrss) * 1024;
+}
+
+// Headers that claim more than the data hold, and data that do not decode: when
+// the decoder reports it the picture is no picture, nothing is shown or left to
+// copy, and nothing of the claimed size is allocated on the way. (ctest also
+// runs this alone, so that the peak is this test's own.)
+TEST_F(PictureTest, DataShortOfTheHeadersClaimIsNoPicture) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* name;
+    };
+    QByteArray noise(64 << 10, '\0');
+    QRandomGenerator rng(11);
+    for (char& c : noise) c = char(rng.generate());
+    QByteArray damagedPng = WithImageData(PngClaiming(4000, 3000), 0);
+    damagedPng.insert(damagedPng.indexOf("IEND") - 4, [&] {
+        QByteArray chunk(4, '\0');
+        PutBigEndian(chunk, 0, uint32_t(noise.size()), 4);
+        chunk += "IDAT" + noise + QByteArray(4, '\0');
+        PutBigEndian(chunk, chunk.size() - 4, Crc32(chunk.constData() + 4, size_t(noise.size()) + 4), 4);
+        return chunk;
+    }());
+    const Case cases[] = {
+        {"JPEG claiming 8000x8000 over 1920x1080 of data", JpegClaiming(8000, 8000, Detailed(1920, 1080)), "short.jpg"},
+        {"progressive JPEG cut in its scans",
+         [] {
+             QByteArray jpeg;
+             QBuffer buffer(&jpeg);
+             buffer.open(QIODevice::WriteOnly);
+             QImageWriter writer(&buffer, "jpeg");
+             writer.setProgressiveScanWrite(true);
+             writer.write(Detailed(7000, 7000));
+             // Everything up to a cut in the middle, then the end marker.
+             return jpeg.left(jpeg.size() / 3) + QByteArray("\xFF\xD9", 2);
+         }(),
+         "cut-progressive.jpg"},
+        {"PNG whose image data do not inflate", damagedPng, "damaged.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = Picture::Open(tk::FolderItem(Write(c.name, c.bytes)));
+        ASSERT_NE(p, nullptr) << "the header and structure are sound";
+        Picture::Counters() = {};
+        const int64_t peakBefore = PeakResidentBytes();
+        Preview r = ShowLikeTheProgram(p);
+        EXPECT_EQ(r.afterPreview.fullDecodes, 0) << "no decode at full size after the preview's failed";
+        ASSERT_EQ(r.shown.size(), QSize(690, 400));
+        EXPECT_EQ(r.shown.pixelColor(345, 200).alpha(), 0);
+        EXPECT_TRUE(r.copy->Image().isNull()) << "nothing to copy";
+        EXPECT_TRUE(p->Image().isNull());
+        EXPECT_EQ(Picture::Counters().fullDecodes, 0) << "a picture found broken is not decoded again";
+        const int64_t claimed = p->Width() * p->Height() * 4;
+        EXPECT_LT(PeakResidentBytes() - peakBefore, claimed / 4) << "peak grew by a picture of the claimed size";
     }
 }
 

@@ -15,7 +15,10 @@ void SetPicture(Ref<Picture> p) {
         c->clear();
         return;
     }
-    c->setImage(ToQImage(*p).convertToFormat(QImage::Format_ARGB32));
+    // A picture whose data turned out not to decode has no pixels: nothing is copied.
+    const QImage image = ToQImage(*p);
+    if (image.isNull()) return;
+    c->setImage(image.convertToFormat(QImage::Format_ARGB32));
 }
 
 Ref<Picture> GetPicture() {

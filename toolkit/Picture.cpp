@@ -7,6 +7,7 @@
 #include "../native/Bridge.h"
 #include "FolderItem.h"
 #include "HeifPlugin.h"
+#include "JpegDecode.h"
 #include "PngStream.h"
 #include "Plugin.h"
 #include "QtAccess.h"
@@ -268,6 +269,7 @@ struct PictureSource {
     QByteArray bytes;
     QImage full;
     bool decoded = false;
+    bool broken = false; // a decode found the data short of the header's claim, or damaged
     QImage lastScaled; // the last scaled decode, until full pixels exist
 
     bool InFile() const { return !path.empty(); }
@@ -282,8 +284,18 @@ struct PictureSource {
         return false;
     }
 
+    // Null when the data do not decode: they end early or are damaged, or the
+    // file changed since it was opened.
     QImage Decode(QSize scaledTo = {}) const {
         if (codec == Codec::Heif) return heif::Plugin() ? heif::Plugin()->Decode(bytes, kMaxSide + 1, scaledTo) : QImage();
+        if (format == "jpeg" && !InFile()) {
+            QImage image;
+            switch (jpeg::Decode(bytes, scaledTo, image)) {
+            case jpeg::Outcome::Decoded: return image;
+            case jpeg::Outcome::Corrupt: return {};
+            case jpeg::Outcome::Unsupported: break;
+            }
+        }
         if (!InFile()) return DecodeQt(bytes, format, scaledTo);
         Fd fd;
         if (!Reopen(fd)) return {};
@@ -292,26 +304,39 @@ struct PictureSource {
         return DecodeQt(&file, format, scaledTo);
     }
 
-    // Straight to `size` a row at a time; null when this way cannot (see png::DecodeScaled).
-    QImage PngScaled(QSize size) const {
+    // Straight to `size` a row at a time; null when this way cannot (see
+    // png::DecodeScaled), and *corrupt set when the data cannot be decoded at all.
+    QImage PngScaled(QSize size, bool* corrupt) const {
         QImage image;
+        *corrupt = false;
         if (!InFile()) {
-            png::DecodeScaled({bytes, -1}, pixels, size, image);
+            png::DecodeScaled({bytes, -1}, pixels, size, image, corrupt);
         } else if (Fd fd; Reopen(fd)) {
-            png::DecodeScaled({{}, fd.fd}, pixels, size, image);
+            png::DecodeScaled({{}, fd.fd}, pixels, size, image, corrupt);
+        } else {
+            *corrupt = true;
         }
         return image;
     }
 
+    // The data turned out not to be the picture the header claims: from now on
+    // this is no picture, and nothing is decoded or allocated for it again.
+    void Broken() {
+        qCWarning(lcPicture) << "picture data end early or are damaged:" << pixels << "picture, nothing shown";
+        broken = true;
+        bytes = QByteArray();
+        lastScaled = QImage();
+    }
+
+    // Null for a broken picture.
     QImage Full() {
         std::lock_guard lock(mutex);
-        if (decoded) return full;
+        if (decoded || broken) return full;
         Picture::Counters().fullDecodes++;
         QImage image = Decode();
         if (image.size() != pixels) {
-            // The header was sound but the body is not: show nothing rather than fail later.
-            qCWarning(lcPicture) << "undecodable picture data," << pixels << "picture left transparent";
-            image = Transparent(pixels);
+            Broken();
+            return {};
         }
         Ensure32Bit(image);
         image.setDevicePixelRatio(devicePixelRatio);
@@ -325,23 +350,25 @@ struct PictureSource {
     // Pixels at exactly `size`, for a draw that scales the whole picture. Full
     // pixels are scaled when they exist; otherwise the file is decoded for this
     // draw alone (JPEG scales in the DCT, PNG and HEIC a row at a time) and nothing
-    // full-size is kept.
+    // full-size is kept. Null for a broken picture.
     QImage ScaledTo(QSize size) {
         QImage image;
         {
             std::lock_guard lock(mutex);
+            if (broken) return {};
             if (decoded) {
                 image = full;
             } else if (lastScaled.size() == size) {
                 return lastScaled; // the same file at the same size: shown twice, decoded once
             } else {
                 Picture::Counters().scaledDecodes++;
-                if (format == "png") image = PngScaled(size);
+                bool corrupt = false;
+                if (format == "png") image = PngScaled(size, &corrupt);
                 // Interlaced PNGs and enlargements decode in full and are scaled.
-                if (image.isNull()) image = Decode(format == "jpeg" || codec == Codec::Heif ? size : QSize());
+                if (image.isNull() && !corrupt) image = Decode(format == "jpeg" || codec == Codec::Heif ? size : QSize());
                 if (image.isNull()) {
-                    qCWarning(lcPicture) << "undecodable picture data," << pixels << "picture left transparent";
-                    return Transparent(size);
+                    Broken();
+                    return {};
                 }
             }
         }
@@ -599,11 +626,10 @@ void Graphics::DrawPicture(const Picture& p, int64_t dx, int64_t dy, int64_t dw,
         const QSize size{int(dw), int(dh)};
         QImage scaled = s.materialised ? s.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                        : s.source->ScaledTo(size);
-        if (!scaled.isNull()) {
-            scaled.setDevicePixelRatio(1);
-            t.SetPixels(std::move(scaled));
-            return;
-        }
+        if (scaled.isNull()) return; // no picture after all: the target stays as it was
+        scaled.setDevicePixelRatio(1);
+        t.SetPixels(std::move(scaled));
+        return;
     }
     const QImage src = s.Pixels();
     QImage& dst = t.Pixels();

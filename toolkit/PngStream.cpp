@@ -194,22 +194,39 @@ bool ReadRows(png_structp png, BoxScaler& box, uint32_t rows, bool premultiply) 
 
 bool ChunksComplete(const ReadAt& read, int64_t size, QSize* pixels) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    uint8_t b[24];
-    if (size < 8 + 12 + 13 || !read(0, b, 24) || std::memcmp(b, kSignature, 8) != 0) return false;
+    uint8_t b[26];
+    if (size < 8 + 12 + 13 || !read(0, b, 26) || std::memcmp(b, kSignature, 8) != 0) return false;
     if (BigEndian32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
-    *pixels = QSize(int(std::min<uint32_t>(BigEndian32(b + 16), INT_MAX)),
-                    int(std::min<uint32_t>(BigEndian32(b + 20), INT_MAX)));
+    const uint32_t width = BigEndian32(b + 16), height = BigEndian32(b + 20);
+    *pixels = QSize(int(std::min<uint32_t>(width, INT_MAX)), int(std::min<uint32_t>(height, INT_MAX)));
+    const uint64_t depth = b[24];
+    int channels = 0;
+    switch (b[25]) {
+    case 0: case 3: channels = 1; break;
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return false;
+    }
+    uint64_t idat = 0;
     for (int64_t i = 8; i + 12 <= size;) {
         if (!read(i, b, 8)) return false;
         const int64_t length = BigEndian32(b);
         if (length > size - i - 12) return false;
-        if (std::memcmp(b + 4, "IEND", 4) == 0) return true;
+        if (std::memcmp(b + 4, "IDAT", 4) == 0) idat += uint64_t(length);
+        if (std::memcmp(b + 4, "IEND", 4) == 0) {
+            // Deflate expands at most 1032 times: image data too short for the
+            // pixels the header claims is refused before anything is decoded.
+            const uint64_t pixelBytes = uint64_t(width) * height * depth * channels / 8;
+            return idat * 1032 + 1032 * 16 >= pixelBytes;
+        }
         i += 12 + length;
     }
     return false;
 }
 
-bool DecodeScaled(const Input& in, QSize expected, QSize size, QImage& out) {
+bool DecodeScaled(const Input& in, QSize expected, QSize size, QImage& out, bool* corrupt) {
+    if (corrupt) *corrupt = false;
     if (size.isEmpty() || size.width() > expected.width() || size.height() > expected.height()) return false;
     std::vector<uint8_t> buffer(in.fd >= 0 ? 256 << 10 : 0);
     Source source;
@@ -223,10 +240,12 @@ bool DecodeScaled(const Input& in, QSize expected, QSize size, QImage& out) {
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     bool ok = info != nullptr;
+    bool badData = false;
     if (ok) {
         png_set_read_fn(png, &source, ReadData);
         Header h;
-        ok = ReadHeader(png, info, h) && !h.interlaced && h.rgba8 && h.width == uint32_t(expected.width()) &&
+        badData = !ReadHeader(png, info, h);
+        ok = !badData && !h.interlaced && h.rgba8 && h.width == uint32_t(expected.width()) &&
              h.height == uint32_t(expected.height());
         if (ok) {
             QImage image(size, h.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -234,11 +253,13 @@ bool DecodeScaled(const Input& in, QSize expected, QSize size, QImage& out) {
             if (ok) {
                 BoxScaler box(expected, image);
                 ok = ReadRows(png, box, h.height, h.alpha);
+                badData = !ok;
             }
             if (ok) out = std::move(image);
         }
     }
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (corrupt) *corrupt = badData;
     return ok;
 }
 

@@ -61,7 +61,8 @@ namespace tk::png {
 using ReadAt = std::function<bool(int64_t offset, void* buf, size_t n)>;
 
 // True when the `size` bytes hold a PNG signature and chunks, each within
-// them, from IHDR to IEND; `pixels` gets IHDR's size.
+// them, from IHDR to IEND, with image data enough for the pixels IHDR claims
+// (deflate expands at most 1032 times); `pixels` gets IHDR's size.
 bool ChunksComplete(const ReadAt& read, int64_t size, QSize* pixels);
 
 // The encoded file: `bytes` in memory, or when fd >= 0 an open file read from
@@ -76,7 +77,8 @@ struct Input {
 // RGB32, or ARGB32_Premultiplied when the file has transparency. False for
 // what this way cannot do, or not at this size: interlaced files, which
 // deliver their rows in passes, and a target larger than the picture on
-// either side; and for data that does not decode.
-bool DecodeScaled(const Input& in, QSize expected, QSize size, QImage& out);
+// either side; and for data that does not decode, which sets *corrupt (when
+// given): the data end early or are damaged, so no other way would do better.
+bool DecodeScaled(const Input& in, QSize expected, QSize size, QImage& out, bool* corrupt = nullptr);
 
 } // namespace tk::png
