@@ -4,7 +4,9 @@
 # whose monitor is recorded (not silence, as long as the sound), while the
 # speaker beside the list steps through its four frames and hides again.
 # With no audio server at all: the same double-click is silent, the speaker
-# still runs, and the program goes on.
+# still runs, and the program goes on; then a row dragged out for real and
+# dropped back on the list has a file manager of the test's own, on its own
+# session bus, show the row's file.
 # Usage: e2e_sounds_test.sh BUILD_DIR
 set -u
 here=$(dirname -- "${BASH_SOURCE[0]}")
