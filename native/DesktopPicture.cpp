@@ -51,6 +51,7 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,8 +195,26 @@ QString StorePath() {
 
 // Like the original platform, a screen nobody gave a picture shows the system's
 // default one: the first picture (by name) of its desktop pictures folder.
+// Start-up asks three times: the folder is walked again only when it changed
+// (another inode or modification time) or the picture found is no file any more.
 std::string SystemDefault() {
     auto folder = tk::SpecialFolder::System()->Child("Library")->Child("Desktop Pictures");
+    struct stat dir {};
+    if (::stat(folder->NativePath().c_str(), &dir) != 0) return std::string();
+    static std::mutex mutex;
+    static struct {
+        std::string folder, first;
+        dev_t device = 0;
+        ino_t inode = 0;
+        struct timespec modified {};
+        bool racy = true;
+    } known;
+    std::lock_guard lock(mutex);
+    if (!known.racy && known.folder == folder->NativePath() && known.device == dir.st_dev && known.inode == dir.st_ino &&
+        known.modified.tv_sec == dir.st_mtim.tv_sec && known.modified.tv_nsec == dir.st_mtim.tv_nsec) {
+        struct stat st {};
+        if (known.first.empty() || (::stat(known.first.c_str(), &st) == 0 && S_ISREG(st.st_mode))) return known.first;
+    }
     std::string first, firstShown;
     for (int64_t i = 1, n = folder->Count(); i <= n; ++i) {
         auto entry = folder->ChildAt(i);
@@ -211,6 +230,7 @@ std::string SystemDefault() {
             firstShown = entry->Name();
         }
     }
+    known = {folder->NativePath(), first, dir.st_dev, dir.st_ino, dir.st_mtim, tk::ChangedJustNow(dir.st_mtim)};
     return first;
 }
 

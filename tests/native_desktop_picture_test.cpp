@@ -152,6 +152,27 @@ TEST_F(DesktopPictureTest, NothingSetGivesNil) {
     EXPECT_EQ(GetDesktopImageName(), "");
 }
 
+// A screen nobody set shows the first picture by name of the system's desktop
+// pictures, found again whenever that folder changes.
+TEST_F(DesktopPictureTest, NothingSetGivesTheSystemsFirstPictureWhileTheFolderLasts) {
+    QTemporaryDir system;
+    ASSERT_TRUE(QDir().mkpath(system.filePath("Library/Desktop Pictures")));
+    const QString folder = system.filePath("Library/Desktop Pictures");
+    qputenv("TOOLKIT_SYSTEM_FOLDER", QFile::encodeName(system.path()));
+    WriteFile(folder + "/Meadow.jpg");
+    WriteFile(folder + "/notes.txt");
+    QDir().mkpath(folder + "/Album.png"); // a folder, not a picture
+    EXPECT_EQ(GetDesktopImageName(), "Meadow.jpg");
+    EXPECT_EQ(GetDesktopImageName(), "Meadow.jpg");
+    WriteFile(folder + "/Beach.png");
+    EXPECT_EQ(GetDesktopImageName(), "Beach.png");
+    QFile::remove(folder + "/Beach.png");
+    EXPECT_EQ(GetDesktopImageName(), "Meadow.jpg");
+    QFile::remove(folder + "/Meadow.jpg");
+    EXPECT_EQ(GetDesktopImageName(), "");
+    qunsetenv("TOOLKIT_SYSTEM_FOLDER");
+}
+
 TEST_F(DesktopPictureTest, WhatIsNoPictureFileIsRefusedAndChangesNothing) {
     ASSERT_EQ(SetDesktopImage(sunrise.toStdString()).done, YES);
     const QByteArray storeBefore = ReadAll(desktop_picture::StorePath());

@@ -124,6 +124,23 @@ std::map<std::string, std::string> RunChild(const QProcessEnvironment& env) {
     return out;
 }
 
+// A folder is listed once while it stays unchanged, and a change is seen at the
+// next count even when it comes within the file system clock's granularity of
+// the listing before it (the stamps of the two changes may be equal). Each index
+// names an entry of the listing the count was read from.
+TEST_F(Folder, ChangesRightAfterAListingAreSeenAtTheNextCount) {
+    const tk::FolderItem folder(root);
+    for (int i = 0; i < 40; ++i) {
+        std::ofstream(root + "/" + std::to_string(1000 + i) + ".jpg") << "x";
+        ASSERT_EQ(folder.Count(), i + 1);
+        EXPECT_EQ(folder.ChildAt(i + 1)->Name(), std::to_string(1000 + i) + ".jpg");
+    }
+    fs::remove(root + "/1000.jpg");
+    EXPECT_EQ(folder.Count(), 39);
+    EXPECT_EQ(folder.ChildAt(1)->Name(), "1001.jpg");
+    EXPECT_THROW(folder.ChildAt(40), tk::OutOfBoundsException);
+}
+
 TEST(WithoutHome, TheUsersFoldersComeFromXdgThenThePasswordDatabase) {
 #ifndef NSS_WRAPPER_LIBRARY
     GTEST_SKIP() << "libnss-wrapper is not installed";

@@ -224,7 +224,7 @@ const std::vector<std::string>& FolderItem::Entries() const {
         return entries_;
     }
     int64_t changed = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (changed != listedAt_) {
+    if (changed != listedAt_ || racy_) {
         // The file system's own bytes, in byte order (which for UTF-8 is the
         // order of the characters).
         entries_.clear();
@@ -237,14 +237,27 @@ const std::vector<std::string>& FolderItem::Entries() const {
         }
         std::sort(entries_.begin(), entries_.end());
         listedAt_ = changed;
+        racy_ = ChangedJustNow(st.st_mtim);
     }
     return entries_;
+}
+
+bool ChangedJustNow(const struct timespec& modified) {
+    // File systems stamp changes from a coarse clock (a few milliseconds), so a
+    // change this close to now may be followed by one with the same stamp.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t age = (int64_t(now.tv_sec) - modified.tv_sec) * 1000000000 + (now.tv_nsec - modified.tv_nsec);
+    return age < 50'000'000;
 }
 
 int64_t FolderItem::Count() const { return int64_t(Entries().size()); }
 
 Ref<FolderItem> FolderItem::ChildAt(int64_t index) const {
-    const auto& e = Entries();
+    // The entry of the listing the last Count() read: walking a folder asks for
+    // the count before each step, so the folder is looked at once a step, not twice.
+    const bool listed = listedAt_ != -1 && index >= 1 && index <= int64_t(entries_.size());
+    const auto& e = listed ? entries_ : Entries();
     if (index < 1 || index > int64_t(e.size()))
         throw OutOfBoundsException("folder entry " + std::to_string(index) + " out of range");
     return std::make_shared<FolderItem>(Join(path_, e[size_t(index - 1)]));

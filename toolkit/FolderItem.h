@@ -3,6 +3,8 @@
 
 #include "Core.h"
 
+#include <ctime>
+
 namespace tk {
 
 class Picture;
@@ -29,7 +31,9 @@ public:
     Ref<FolderItem> Child(std::string_view name) const;
     // Entries in a stable order (by name), counted from 1.
     int64_t Count() const;
-    Ref<FolderItem> ChildAt(int64_t index) const; // OutOfBoundsException outside 1..Count
+    // The entry at that index of the listing the last Count() read (listed now
+    // when there is none); OutOfBoundsException outside 1..Count.
+    Ref<FolderItem> ChildAt(int64_t index) const;
 
     // Raises IOException with errno and the system's message when it fails.
     void CreateFolder() const;
@@ -46,12 +50,17 @@ private:
     std::string path_;
     mutable std::vector<std::string> entries_;
     mutable int64_t listedAt_ = -1; // the folder's change time (ns) when listed
+    mutable bool racy_ = false;     // listed so soon after a change that another may share its stamp
 };
 
 // Text for showing bytes that may not be UTF-8: U+FFFD for what is not.
 std::string DisplayText(std::string_view bytes);
 // The file:// address of a native path (made absolute), percent-encoded byte by byte.
 std::string FileUrl(const std::string& nativePath);
+
+// Whether a change stamped `modified` is so recent that a further change could
+// carry the same stamp: a listing made now is not to be trusted later.
+bool ChangedJustNow(const struct timespec& modified);
 
 namespace SpecialFolder {
 Ref<FolderItem> System();    // TOOLKIT_SYSTEM_FOLDER, else /System
