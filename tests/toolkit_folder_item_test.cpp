@@ -196,6 +196,8 @@ TEST(WithoutHome, TheUsersFoldersComeFromXdgThenThePasswordDatabase) {
         }
         env.insert("FOLDER_ITEM_TEST_REPORT", "1");
         env.insert("LD_PRELOAD", NSS_WRAPPER_LIBRARY);
+        // Under the address sanitiser the preloaded library comes before its runtime.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
         env.insert("NSS_WRAPPER_PASSWD", QString::fromStdString(root + "/passwd"));
         env.insert("NSS_WRAPPER_GROUP", QString::fromStdString(root + "/group"));
         EXPECT_EQ(RunChild(env), c.expected);
