@@ -26,16 +26,15 @@
 // else the system's default picture (the first, by name, of the system folder's
 // Library/Desktop Pictures); no picture when there is none of these.
 
-// GIO before Qt: its headers name a member "signals", which Qt defines away.
-#include <gio/gio.h>
-#define G_SETTINGS_ENABLE_BACKEND
-#include <gio/gsettingsbackend.h>
+#include <glib.h>
 
 #include "DesktopPicture.h"
+#include "GnomeBackground.h"
 
 #include "../toolkit/FolderItem.h"
 #include "../toolkit/Session.h"
 #include "../toolkit/Picture.h"
+#include "../toolkit/Plugin.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -60,80 +59,33 @@ Q_DECLARE_LOGGING_CATEGORY(lcNative)
 namespace native::desktop_picture {
 
 namespace {
-constexpr const char* kGnomeSchema = "org.gnome.desktop.background";
-
 QString StoreKey(int screen) { return QStringLiteral("Screens/%1").arg(screen); }
 
 // ---------------------------------------------------------------- GNOME
 
-// Without a session bus the default backend (dconf) would make D-Bus
-// autolaunch a daemon; no desktop listens then, so settings stay in memory.
-GSettingsBackend* Backend() {
-    if (tk::SessionBusRunning()) return nullptr;
-    static GSettingsBackend* memory = g_memory_settings_backend_new();
-    return memory;
-}
-
-// The background settings, or null when the schema is not installed (creating
-// settings of a missing schema would abort the process).
-GSettings* GnomeSettings(GSettingsSchema** schemaOut) {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source) return nullptr;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeSchema, TRUE);
-    if (!schema) return nullptr;
-    GSettings* settings = g_settings_new_full(schema, Backend(), nullptr);
-    *schemaOut = schema;
-    return settings;
-}
-
-bool HasStringKey(GSettingsSchema* schema, const char* key) {
-    if (!g_settings_schema_has_key(schema, key)) return false;
-    GSettingsSchemaKey* k = g_settings_schema_get_key(schema, key);
-    bool isString = g_variant_type_equal(g_settings_schema_key_get_value_type(k), G_VARIANT_TYPE_STRING);
-    g_settings_schema_key_unref(k);
-    return isString;
+// Whether GNOME's setting can name a picture here at all: on a GNOME session,
+// or once some settings backend may hold a value set by someone (its store
+// exists, or a backend was chosen). Only then is GIO loaded for it.
+bool GnomeMayHaveAPicture() {
+    if (gnome::Loaded()) return true;
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive)) return true;
+    if (!tk::SessionBusRunning()) return false; // settings stay in this process's memory then
+    // A backend in memory holds only what this process set, through the plug-in.
+    if (const QByteArray backend = qgetenv("GSETTINGS_BACKEND"); !backend.isEmpty()) return backend != "memory";
+    const std::string config = tk::SpecialFolder::ConfigPath();
+    struct stat st {};
+    return !config.empty() && (::stat((config + "/dconf/user").c_str(), &st) == 0 ||
+                               ::stat((config + "/glib-2.0/settings/keyfile").c_str(), &st) == 0);
 }
 
 std::string GnomeCurrent() {
-    GSettingsSchema* schema = nullptr;
-    GSettings* settings = GnomeSettings(&schema);
-    if (!settings) return {};
-    std::string path;
-    // The schema's own default names a picture of GNOME's; it counts only on a
-    // GNOME session or once someone has set the key.
-    GVariant* userValue = HasStringKey(schema, "picture-uri") ? g_settings_get_user_value(settings, "picture-uri") : nullptr;
-    bool meaningful = userValue || qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
-    if (userValue) g_variant_unref(userValue);
-    if (meaningful) {
-        gchar* uri = g_settings_get_string(settings, "picture-uri");
-        if (uri && *uri) {
-            // Null for anything but a file URI.
-            if (gchar* file = g_filename_from_uri(uri, nullptr, nullptr)) {
-                path = file;
-                g_free(file);
-            }
-        }
-        g_free(uri);
-    }
-    g_object_unref(settings);
-    g_settings_schema_unref(schema);
-    return path;
+    if (!GnomeMayHaveAPicture()) return std::string();
+    const gnome::Api* api = gnome::Plugin();
+    return api ? api->Current() : std::string();
 }
 
 void ApplyGnome(const std::string& path) {
-    GSettingsSchema* schema = nullptr;
-    GSettings* settings = GnomeSettings(&schema);
-    if (!settings) return;
-    // g_filename_to_uri escapes spaces, '#', '%' and non-ASCII bytes.
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (uri) {
-        for (const char* key : {"picture-uri", "picture-uri-dark"})
-            if (HasStringKey(schema, key)) g_settings_set_string(settings, key, uri);
-        if (!Backend()) g_settings_sync(); // the default backend's writes; memory has none pending
-        g_free(uri);
-    }
-    g_object_unref(settings);
-    g_settings_schema_unref(schema);
+    if (const gnome::Api* api = gnome::Plugin()) api->Apply(path);
 }
 
 // ---------------------------------------------------------------- KDE Plasma
@@ -344,5 +296,16 @@ QString PlasmaScript(const std::string& path) {
                           "}\n")
         .arg(JsStringLiteral(url));
 }
+
+namespace {
+bool loaded = false;
+} // namespace
+
+const gnome::Api* gnome::Plugin() {
+    const Api* api = tk::plugin::Api<Api>("libToolkitGnome.so", "tkGnomeBackgroundPlugin");
+    loaded = api != nullptr;
+    return api;
+}
+bool gnome::Loaded() { return loaded; }
 
 } // namespace native::desktop_picture

@@ -112,6 +112,7 @@ maps=$(cat "/proc/$pid/maps" 2>/dev/null)
 check "start-up maps no HEIC decoder" not_mapped libheif libToolkitHeif
 check "start-up maps no sound output" not_mapped libQt6Multimedia libpulse libToolkitSound
 check "start-up maps no network library" not_mapped libQt6Network libToolkitHTTP
+check "start-up maps no GIO where GNOME's setting cannot matter" not_mapped libgio libToolkitGnome
 
 # The right arrow: window-relative 794,220, 50x50.
 xdotool mousemove --sync $((cx + 819)) $((cy + 245)) click 1
