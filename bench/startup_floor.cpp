@@ -1,6 +1,6 @@
-// The floor for Lumichord's start-up: a bare Qt 6 window of its layout and
-// texts, written the plainest way Qt offers, that lists the same folders, reads
-// the same sounds' headers with libsndfile and shows the same first picture.
+// The floor for Lumichord's start-up: a bare Qt 6 window of its layout, texts
+// and pictures, written the plainest way Qt offers, that lists the same folders,
+// reads the same sounds' headers with libsndfile and shows the same first picture.
 // bench_startup starts it beside the real bundle; it reads the same
 // environment (TOOLKIT_SYSTEM_FOLDER, the XDG folders, the desktop-picture store).
 #include <QAction>
@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
     content->setAutoFillBackground(true);
     content->setPalette(QPalette(QColor(230, 230, 230)));
     window.setCentralWidget(content);
+    // The window's backdrop and the pictures its layout shows at once.
+    auto picture = [&](const char* name) { return QPixmap(bundleResources + QString::fromLatin1(name) + QStringLiteral(".png")); };
+    Place(content, new QLabel, 0, 0, 1000, 500)->setPixmap(picture("WindowBack").scaled(1000, 500));
+    Place(content, new QLabel, 815, 3, 22, 36)->setPixmap(picture("Speaker0"));
+    Place(content, new QLabel, 830, 3, 36, 36)->setPixmap(picture("Speaker"));
 
     const struct {
         const char* text;
@@ -140,8 +145,10 @@ int main(int argc, char** argv) {
             pictures->setCurrentRow(row);
             break;
         }
-    auto* preview = Place(content, new QLabel, 155, 44, 690, 400);
+    auto* preview = Place(content, new QLabel, 155, 43, 690, 400);
     preview->setPixmap(Preview(shown, QSize(690, 400)));
+    Place(content, new QLabel, 155, 220, 50, 50)->setPixmap(picture("arrowL"));
+    Place(content, new QLabel, 794, 220, 50, 50)->setPixmap(picture("arrowR"));
 
     for (const auto& p : {std::pair{788, 471}, std::pair{477, 465}, std::pair{260, 464}})
         Place(content, new QComboBox, p.first, p.second, 27, 18);
