@@ -22,6 +22,9 @@ std::string Address(const QUrl& url) { return url.toString(QUrl::FullyEncoded).t
 
 using tk::support::LocalFiles;
 
+// Set on a view's page while it loads a document.
+constexpr const char* kLoadingProperty = "toolkitLoading";
+
 // Stands in for a window a page asks for: hands the first address it is
 // asked to show to the view chosen for it, then goes away.
 class NewWindowPage : public QWebEnginePage {
@@ -41,7 +44,22 @@ private:
     void Forward(const QUrl& url) {
         if (done_ || url.isEmpty() || url == QUrl(QStringLiteral("about:blank"))) return;
         done_ = true;
-        target_->Load(Address(url));
+        // A page that asks for a window while it is still loading (a script in
+        // its body) gets the address once its own load has ended: a load started
+        // before the opener's own has committed is dropped by the engine.
+        auto* opener = qobject_cast<QWebEnginePage*>(parent());
+        if (opener && opener->property(kLoadingProperty).toBool()) {
+            QPointer<QObject> target = dynamic_cast<QObject*>(target_);
+            auto* engine = target_;
+            const std::string address = Address(url);
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(opener, &QWebEnginePage::loadFinished, opener, [once, target, engine, address] {
+                QObject::disconnect(*once);
+                if (target) engine->Load(address);
+            });
+        } else {
+            target_->Load(Address(url));
+        }
         deleteLater();
     }
     tk::HTMLViewerEngine* target_;
@@ -50,7 +68,10 @@ private:
 
 class Page : public QWebEnginePage {
 public:
-    Page(tk::HTMLViewerHost& host, QObject* parent) : QWebEnginePage(parent), host_(host) {}
+    Page(tk::HTMLViewerHost& host, QObject* parent) : QWebEnginePage(parent), host_(host) {
+        connect(this, &QWebEnginePage::loadStarted, this, [this] { setProperty(kLoadingProperty, true); });
+        connect(this, &QWebEnginePage::loadFinished, this, [this] { setProperty(kLoadingProperty, false); });
+    }
 
 protected:
     // Every load of the main frame asks first: links, loads the program starts,
