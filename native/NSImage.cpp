@@ -101,7 +101,7 @@ struct ImageObject : objc_object {
 
 // The desktop names its icon theme; without a desktop (or with the bare
 // hicolor theme) Adwaita, which the setup installs, stands in. Themes are
-// looked for where the freedesktop icon theme specification puts them, which
+// looked for where the freedesktop icon theme standard puts them, which
 // Qt's platforms without a desktop theme (offscreen) leave out.
 void ChooseTheme() {
     static bool chosen = false;

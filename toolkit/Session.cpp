@@ -34,9 +34,9 @@ bool Set(const char* variable) {
 
 // Whether the platforms asked for can start here. Only X11 and Wayland need a
 // display; any other platform in the list is left to Qt.
-bool DisplayAvailable(const QByteArray& spec) {
-    if (spec.trimmed().isEmpty()) return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
-    for (const QByteArray& entry : spec.split(';')) {
+bool DisplayAvailable(const QByteArray& platforms) {
+    if (platforms.trimmed().isEmpty()) return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+    for (const QByteArray& entry : platforms.split(';')) {
         QByteArray name = entry.split(':').first().trimmed();
         if (name == "xcb") {
             if (Set("DISPLAY")) return true;
