@@ -26,6 +26,8 @@ packages=(
   python3-xlib
   # the session-bus test starts a bus of its own and asks it who is connected
   dbus-daemon dbus-bin
+  # the drop test's stand-in file manager on a private session bus
+  python3-dbus python3-gi
 )
 
 missing=()
