@@ -24,8 +24,8 @@ packages=(
   libxcursor-dev
   # the end-to-end test reads the X cursor through XFixes
   python3-xlib
-  # the session-bus test starts a bus of its own and asks it who is connected
-  dbus-daemon dbus-bin
+  # the session-bus test starts a bus of its own, asks it who is connected and looks for daemons left (pgrep)
+  dbus-daemon dbus-bin procps
   # the drop test's stand-in file manager on a private session bus
   python3-dbus python3-gi
 )
