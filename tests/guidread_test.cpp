@@ -265,6 +265,11 @@ TEST(HelpWindow, IsAFixed600By700WindowTitledHelp) {
     EXPECT_EQ(std::get<bool>(w->GetProperty("HasMinimizeButton")), true);
     EXPECT_EQ(std::get<bool>(w->GetProperty("HasMaximizeButton")), false);
     EXPECT_EQ(std::get<bool>(w->GetProperty("HasFullScreenButton")), false);
+    // What the window manager is asked for.
+    const Qt::WindowFlags flags = tk::FrameOf(*w)->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint)) << "no zoom button";
     EXPECT_FALSE(w->Event_CancelClose(false));
     EXPECT_FALSE(w->Event_CancelClose(true));
     EXPECT_TRUE(w->AcceptsFileDrops()) << "the window's open event accepts drops";

@@ -258,9 +258,9 @@ const PropertyTable& Window::Properties() const {
         prop::Stored("MaximumHeight", ValueType::Integer),
         prop::Stored("Type", ValueType::IntegerCode),
         prop::Make("Title", ValueType::String, &Window::SetTitle, &Window::Title),
-        prop::Stored("HasCloseButton", ValueType::Boolean),
-        prop::Stored("HasMaximizeButton", ValueType::Boolean),
-        prop::Stored("HasMinimizeButton", ValueType::Boolean),
+        prop::Make("HasCloseButton", ValueType::Boolean, &Window::SetHasCloseButton, &Window::HasCloseButton),
+        prop::Make("HasMaximizeButton", ValueType::Boolean, &Window::SetHasMaximizeButton, &Window::HasMaximizeButton),
+        prop::Make("HasMinimizeButton", ValueType::Boolean, &Window::SetHasMinimizeButton, &Window::HasMinimizeButton),
         prop::Stored("HasFullScreenButton", ValueType::Boolean),
         prop::Make("Resizeable", ValueType::Boolean, &Window::SetResizeable, &Window::Resizeable),
         prop::Stored("Composite", ValueType::Boolean),
@@ -400,6 +400,29 @@ void Window::SetResizeable(bool r) {
     // The content area has a fixed size; a window that cannot be resized keeps it.
     d_->frame->layout()->setSizeConstraint(r ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
 }
+namespace {
+// Asks for one title-bar button more or less. The first request turns the
+// frame's default set (all buttons) into an explicit one.
+void SetFrameButton(QMainWindow* frame, Qt::WindowType hint, bool on) {
+    Qt::WindowFlags flags = frame->windowFlags();
+    if (!flags.testFlag(Qt::CustomizeWindowHint))
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinMaxButtonsHint;
+    flags.setFlag(hint, on);
+    if (flags == frame->windowFlags()) return;
+    const bool shown = frame->isVisible(); // new flags hide a shown window
+    frame->setWindowFlags(flags);
+    if (shown) frame->show();
+}
+} // namespace
+
+bool Window::HasCloseButton() const { return d_->frame->windowFlags().testFlag(Qt::WindowCloseButtonHint); }
+void Window::SetHasCloseButton(bool b) { SetFrameButton(d_->frame, Qt::WindowCloseButtonHint, b); }
+bool Window::HasMinimizeButton() const { return d_->frame->windowFlags().testFlag(Qt::WindowMinimizeButtonHint); }
+void Window::SetHasMinimizeButton(bool b) { SetFrameButton(d_->frame, Qt::WindowMinimizeButtonHint, b); }
+bool Window::HasMaximizeButton() const { return d_->frame->windowFlags().testFlag(Qt::WindowMaximizeButtonHint); }
+void Window::SetHasMaximizeButton(bool b) { SetFrameButton(d_->frame, Qt::WindowMaximizeButtonHint, b); }
+
 bool Window::HasBackgroundColor() const { return d_->hasBackgroundColor; }
 void Window::SetHasBackgroundColor(bool b) { d_->hasBackgroundColor = b; d_->content->update(); }
 Color Window::BackgroundColor() const { return d_->backgroundColor; }

@@ -156,6 +156,13 @@ public:
     void SetVisible(bool v);
     bool Resizeable() const;
     void SetResizeable(bool r);
+    // The title bar's buttons, as the window manager is asked to show them.
+    bool HasCloseButton() const;
+    void SetHasCloseButton(bool b);
+    bool HasMinimizeButton() const;
+    void SetHasMinimizeButton(bool b);
+    bool HasMaximizeButton() const;
+    void SetHasMaximizeButton(bool b);
     bool HasBackgroundColor() const;
     void SetHasBackgroundColor(bool b);
     Color BackgroundColor() const;
