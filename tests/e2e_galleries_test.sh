@@ -11,7 +11,7 @@ probe="/usr/bin/python3 $(dirname -- "${BASH_SOURCE[0]}")/lib/xprobe.py"
 build=$(cd -- "${1:?usage: $0 BUILD_DIR}" && pwd)
 
 if [ -z "${E2E_GALLERIES_INNER:-}" ]; then
-  E2E_GALLERIES_INNER=1 exec timeout 240 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x900x24" \
+  E2E_GALLERIES_INNER=1 exec timeout 240 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 2200x1500x24" \
     bash "$0" "$build"
 fi
 
@@ -35,11 +35,16 @@ convert -size 1200x800 xc:'#808080' "$tmp/System/Library/Desktop Pictures/Grey.p
 
 # The cursor theme is named, so that the test reads the same theme's cursors.
 export XCURSOR_THEME=Adwaita XCURSOR_SIZE=24
-env -i "${sanitizer_env[@]}" PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" \
-  XDG_RUNTIME_DIR="$tmp/runtime" GSETTINGS_BACKEND=memory TOOLKIT_SYSTEM_FOLDER="$tmp/System" \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus" LANG=C.UTF-8 XCURSOR_THEME="$XCURSOR_THEME" \
-  XCURSOR_SIZE="$XCURSOR_SIZE" "$app" >"$artifacts/lumichord.log" 2>&1 &
-pid=$!
+launch() { # log [VARIABLE=value...]
+  local log=$1
+  shift
+  env -i "${sanitizer_env[@]}" PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" \
+    XDG_RUNTIME_DIR="$tmp/runtime" GSETTINGS_BACKEND=memory TOOLKIT_SYSTEM_FOLDER="$tmp/System" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus" LANG=C.UTF-8 XCURSOR_THEME="$XCURSOR_THEME" \
+    XCURSOR_SIZE="$XCURSOR_SIZE" "$@" "$app" >"$artifacts/$log" 2>&1 &
+  pid=$!
+}
+launch lumichord.log
 
 # IconCanvas: content 740,456, 36 x 36. Watched from the moment the window is mapped.
 watch=$($probe watch Lumichord 740 456 36 36 2.5 "$artifacts/icon")
@@ -121,4 +126,28 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 pid=
 check "nothing unhandled was reported" bash -c "! grep -q 'An unhandled' '$artifacts/lumichord.log'"
+
+# At twice the scale the cursor is the @2x picture, its hot spot still at 5,5
+# of the picture: 10,10 of its pixels.
+launch lumichord-scaled.log QT_SCALE_FACTOR=2
+win=
+for _ in $(seq 100); do
+  win=$(xdotool search --onlyvisible --name '^Lumichord$' 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || { cat "$artifacts/lumichord-scaled.log" >&2; report; exit 1; }
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$win")"
+cx=$X
+cy=$((Y + HEIGHT - 1000))
+choose $((2 * 576)) $((2 * 478)) Down 2
+xdotool mousemove --sync $((cx + 800)) $((cy + 480))
+sleep 0.3
+read -r w h hx hy < <($probe cursor)
+check "at scale 2 the crosshair is 64 x 64 with hot spot 10,10 (got $w x $h at $hx,$hy)" test "$w $h $hx $hy" = "64 64 10 10"
+import -window root "$artifacts/scaled.png"
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+pid=
 report

@@ -6,7 +6,10 @@
 #include "CursorTheme.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QPainter>
+
+#include <cmath>
 
 namespace tk {
 
@@ -73,7 +76,14 @@ QCursor ToQCursor(const MouseCursor& c) {
     if (name == "MagnifySmaller") return MagnifierCursor(false);
     for (const auto& [n, shape] : shapes)
         if (name == n) return QCursor(shape);
-    if (c.Picture()) return QCursor(QPixmap::fromImage(c.Picture()->Image()), int(c.HotX()), int(c.HotY()));
+    if (c.Picture()) {
+        QPixmap pixmap = QPixmap::fromImage(c.Picture()->Image());
+        // The hot spot is in the picture's points. Qt's X11 platform hands it to
+        // the server as it stands, in the pixels of an image that on a high
+        // resolution screen is the @2x one.
+        const qreal scale = QGuiApplication::platformName() == QLatin1String("xcb") ? pixmap.devicePixelRatio() : 1.0;
+        return QCursor(pixmap, int(std::lround(double(c.HotX()) * scale)), int(std::lround(double(c.HotY()) * scale)));
+    }
     return QCursor(Qt::ArrowCursor);
 }
 
