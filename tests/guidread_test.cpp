@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -504,6 +505,16 @@ TEST(NewWindows, AWindowAPageAsksForOpensInTheHelpWindow) {
         EXPECT_EQ(tk::OpenWindows().size(), 1u) << page;
         ASSERT_TRUE(Show("Index.html"));
     }
+}
+
+// Downloads the engine would start itself (save page, save link) go nowhere,
+// so the page's context menu does not offer them.
+TEST(NewWindows, TheContextMenuOffersNoSaveThatGoesNowhere) {
+    Start();
+    for (auto action : {QWebEnginePage::SavePage, QWebEnginePage::DownloadLinkToDisk,
+                        QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk})
+        EXPECT_FALSE(View()->page()->action(action)->isVisible()) << action;
+    EXPECT_TRUE(View()->page()->action(QWebEnginePage::Copy)->isVisible());
 }
 
 // ---------------------------------------------------------------- documents and drops

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QAction>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -131,6 +132,11 @@ public:
         page_ = new Page(host, view_);
         view_->setPage(page_);
         layout->addWidget(view_);
+        // The engine's own downloads go nowhere: the page's context menu does
+        // not offer them. Addresses the program fetches are its own affair.
+        for (auto action : {QWebEnginePage::SavePage, QWebEnginePage::DownloadLinkToDisk,
+                            QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk})
+            page_->action(action)->setVisible(false);
 
         connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
             switch (info.status()) {
