@@ -255,7 +255,9 @@ bool Set(int screen, const std::string& path, QString* error) {
     if (!S_ISREG(st.st_mode)) return refuse(QStringLiteral("\"%1\" is not a file.").arg(shown));
     // The desktop shows nothing for a file that is no picture; keep what it shows now.
     const tk::FolderItem file(path);
-    if (!tk::Picture::Open(file)) return refuse(QStringLiteral("\"%1\" is not a picture.").arg(shown));
+    // A header alone is not enough: data that end early or are damaged show nothing.
+    const tk::Ref<tk::Picture> picture = tk::Picture::Open(file);
+    if (!picture || !picture->Decodes()) return refuse(QStringLiteral("\"%1\" is not a picture.").arg(shown));
     std::string absolute = path;
     if (path[0] != '/') {
         char* cwd = ::getcwd(nullptr, 0);

@@ -183,6 +183,18 @@ TEST_F(DesktopPictureTest, WhatIsNoPictureFileIsRefusedAndChangesNothing) {
     const QByteArray png = PngBytes();
     QByteArray noise(4096, '\0');
     for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    QByteArray jpegClaiming;
+    {
+        QImage content(64, 48, QImage::Format_RGB32);
+        content.fill(Qt::darkCyan);
+        QBuffer buffer(&jpegClaiming);
+        buffer.open(QIODevice::WriteOnly);
+        content.save(&buffer, "JPEG");
+        const qsizetype sof = jpegClaiming.indexOf("\xFF\xC0");
+        ASSERT_GT(sof, 0);
+        jpegClaiming[sof + 5] = char(0x06), jpegClaiming[sof + 6] = char(0x00); // 1536 high
+        jpegClaiming[sof + 7] = char(0x08), jpegClaiming[sof + 8] = char(0x00); // 2048 wide
+    }
     struct Case {
         const char* name;
         std::optional<QByteArray> bytes; // none: leave the file missing (or the folder)
@@ -197,6 +209,7 @@ TEST_F(DesktopPictureTest, WhatIsNoPictureFileIsRefusedAndChangesNothing) {
         {"Noise.heic", noise},
         {"Cut.png", png.left(png.size() / 2)},
         {"Text.jpg", QByteArray("not a picture\n")},
+        {"Claims.jpg", jpegClaiming}, // sound header and markers, data for a fraction of it
     };
     for (const Case& c : cases) {
         const QString path = pictures.filePath(c.name);

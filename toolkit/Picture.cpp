@@ -564,6 +564,13 @@ Ref<Picture> Picture::FromSource(std::shared_ptr<PictureSource> source) {
     return picture;
 }
 
+bool Picture::Decodes() const {
+    const PictureData& d = *d_;
+    if (!d.source) return !(d.materialised && d.image.isNull() && d.width > 0 && d.height > 0);
+    const QSize pixels = d.source->pixels;
+    return !d.source->ScaledTo(QSize(std::max(1, pixels.width() / 8), std::max(1, pixels.height() / 8))).isNull();
+}
+
 Ref<Picture> Picture::Open(const FolderItem& file) { return OpenFile(file.NativePath(), 1); }
 Ref<Picture> Picture::OpenVector(const FolderItem& file) { return OpenFile(file.NativePath(), 1); }
 

@@ -49,6 +49,10 @@ public:
     // header is sound but whose image data turns out not to decode, or that
     // changed since it was opened, gives transparent pixels.
     const QImage& Image() const;
+    // Whether the picture's data are all there. A picture of a file not decoded
+    // yet is decoded at an eighth of its size to find out (nothing full-size is
+    // allocated); one whose data end early or are damaged stays no picture.
+    bool Decodes() const;
     // Replaces the content (and the size, in points).
     void SetImage(const QImage& image);
 
