@@ -236,7 +236,8 @@ std::string Current(int screen) {
     struct stat st {};
     if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
     path.clear();
-    if (const QString storePath = StorePath(); !storePath.isEmpty()) {
+    // Only a regular file is read: opening a FIFO in its place would wait for a writer.
+    if (const QString storePath = StorePath(); !storePath.isEmpty() && QFileInfo(storePath).isFile()) {
         QSettings store(storePath, QSettings::IniFormat);
         path = StoredPath(store.value(StoreKey(screen)));
     }

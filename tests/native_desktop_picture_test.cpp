@@ -24,8 +24,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace native;
@@ -332,6 +335,32 @@ TEST_F(DesktopPictureTest, StoreThatCannotBeWrittenIsLeftIntactAndTheFailureLogg
     }
     QDir(folder).removeRecursively();
     QFile::remove(folder);
+}
+
+// A FIFO in the store's place: reading the desktop picture does not wait for a
+// writer that never comes, and setting one is refused and logged.
+TEST_F(DesktopPictureTest, FifoInTheStoresPlaceIsNeitherWaitedOnNorReplaced) {
+    const QString store = desktop_picture::StorePath();
+    QDir().mkpath(QFileInfo(store).path());
+    const QByteArray fifo = QFile::encodeName(store);
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    auto reading = std::async(std::launch::async, [] { return GetDesktopImageName(); });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked open go, so the test ends.
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        ADD_FAILURE() << "reading the desktop picture waited on the FIFO";
+    }
+    EXPECT_EQ(reading.get(), "");
+
+    NativeLog log;
+    EXPECT_EQ(SetDesktopImage(sunrise.toStdString()).done, NO);
+    ASSERT_EQ(NativeLog::Lines().size(), 1);
+    EXPECT_TRUE(NativeLog::Lines()[0].contains(store)) << NativeLog::Lines()[0].toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ::unlink(fifo.constData());
 }
 
 TEST_F(DesktopPictureTest, GnomeKeysGetTheEscapedFileUri) {
