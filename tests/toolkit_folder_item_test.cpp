@@ -20,9 +20,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -139,6 +142,33 @@ TEST_F(Folder, ChangesRightAfterAListingAreSeenAtTheNextCount) {
     EXPECT_EQ(folder.Count(), 39);
     EXPECT_EQ(folder.ChildAt(1)->Name(), "1001.jpg");
     EXPECT_THROW(folder.ChildAt(40), tk::OutOfBoundsException);
+}
+
+// A FIFO in place of user-dirs.dirs is not waited on: the folders are the home's.
+TEST_F(Folder, FifoInPlaceOfTheUserFoldersFileIsNotWaitedOn) {
+    const std::string home = root + "/home", config = root + "/config", fifo = config + "/user-dirs.dirs";
+    fs::create_directories(home);
+    fs::create_directories(config);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    const char* oldConfig = getenv("XDG_CONFIG_HOME");
+    const std::string keptConfig = oldConfig ? oldConfig : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    auto finding = std::async(std::launch::async, [] {
+        auto pictures = tk::SpecialFolder::Pictures();
+        return pictures ? pictures->NativePath() : std::string("(nil)");
+    });
+    if (finding.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked open go, so the test ends.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        ADD_FAILURE() << "finding the Pictures folder waited on the FIFO";
+    }
+    EXPECT_EQ(finding.get(), home + "/Pictures");
+    setenv("HOME", oldHome.c_str(), 1);
+    if (oldConfig) setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(WithoutHome, TheUsersFoldersComeFromXdgThenThePasswordDatabase) {

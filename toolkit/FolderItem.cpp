@@ -347,7 +347,9 @@ std::string UserFolder(std::string_view key, const char* fallback) {
     const std::string home = HomePath();
     const std::string config = ConfigPath();
     std::string found;
-    if (!config.empty()) {
+    // Only a regular file is read: opening a FIFO in its place would wait for a writer.
+    if (struct stat st {}; !config.empty() && ::stat((config + "/user-dirs.dirs").c_str(), &st) == 0 &&
+                           S_ISREG(st.st_mode)) {
         std::ifstream in(config + "/user-dirs.dirs");
         const std::string prefix = "XDG_" + std::string(key) + "_DIR=\"";
         for (std::string line; std::getline(in, line);) {
