@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -404,8 +406,14 @@ TEST(Navigation, TheSearchButtonLoadsTheConfiguredPageInTheHelpWindow) {
     EXPECT_TRUE(WaitFor([&] { return Field() == FileAddress("Page3.html"); })) << Field();
     unsetenv("GUIDREAD_SEARCH_PAGE");
     EXPECT_EQ(SearchPage(), "https://www.google.com/");
-    WriteFile(fs::path(getenv("XDG_CONFIG_HOME")) / "guidread_test/settings.ini", "[General]\nSearchPage=https://search.example/\n");
+    const fs::path settings = fs::path(getenv("XDG_CONFIG_HOME")) / "guidread_test/settings.ini";
+    WriteFile(settings, "[General]\nSearchPage=https://search.example/\n");
     EXPECT_EQ(SearchPage(), "https://search.example/");
+    // A FIFO in the settings file's place is not read: reading it would wait for ever.
+    fs::remove(settings);
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    EXPECT_EQ(SearchPage(), "https://www.google.com/");
+    fs::remove(settings);
 }
 
 fs::path Desktop() { return fs::path(getenv("HOME")) / "Desktop"; }

@@ -17,7 +17,12 @@ std::string FilePath() {
 }
 
 std::string Text(std::string_view key, std::string_view fallback) {
-    QSettings file(QString::fromStdString(FilePath()), QSettings::IniFormat);
+    const QString path = QString::fromStdString(FilePath());
+    // Only a regular file is read: a FIFO or device in its place would hold
+    // the program before its window appears.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) return std::string(fallback);
+    QSettings file(path, QSettings::IniFormat);
     QString value = file.value(QString::fromUtf8(key.data(), qsizetype(key.size()))).toString();
     if (value.isEmpty()) return std::string(fallback);
     return value.toStdString();
