@@ -9,6 +9,7 @@
 #include "Startup.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
+#include "support/SoundFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,17 +47,7 @@ long ResidentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-const char* const kFolders[] = {
-    "Library/Sounds",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/accessibility",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/dock",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/facetime",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/finder",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/ink",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/siri",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/system",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/telephony",
-};
+using testsupport::kSoundFolders;
 
 // Half a second of a tone, the size of a typical alert sound.
 bool WriteSound(const std::string& path, bool caf, const std::vector<float>& samples) {
@@ -87,10 +78,10 @@ int main(int argc, char** argv) {
     std::vector<float> tone(size_t(44100) * 2 / 2);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.4f * float(std::sin(2 * M_PI * 440 * double(i / 2) / 44100));
     std::vector<std::string> files;
-    for (const char* f : kFolders) QDir().mkpath(QString::fromStdString(r + "/System/" + f));
+    for (const char* f : kSoundFolders) QDir().mkpath(QString::fromStdString(r + "/System/" + f));
     for (int i = 0; i < kSounds; ++i) {
         const bool caf = i >= kSounds / 2;
-        const char* folder = caf ? kFolders[1 + i % 8] : kFolders[0];
+        const char* folder = caf ? kSoundFolders[1 + i % 8] : kSoundFolders[0];
         char name[64];
         std::snprintf(name, sizeof name, "/Sound %04d.%s", i, caf ? "caf" : "aiff");
         files.push_back(r + "/System/" + folder + name);

@@ -8,6 +8,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/FolderItem.h"
 #include "toolkit/Sound.h"
+#include "support/SoundFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -169,17 +170,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SoundsE
 
 // ---------------------------------------------------------------- folders
 
-const char* const kFolders[] = {
-    "Library/Sounds",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/accessibility",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/dock",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/facetime",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/finder",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/ink",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/siri",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/system",
-    "Library/Components/CoreAudio.component/Contents/SharedSupport/SystemSounds/telephony",
-};
+using testsupport::kSoundFolders;
 
 void WriteTone(const fs::path& path, int format, double seconds) {
     SF_INFO info{};
@@ -198,7 +189,7 @@ void WriteTone(const fs::path& path, int format, double seconds) {
 enum class Kind { Sound, Folder, Empty, Random, Fifo };
 
 struct Entry {
-    int folder; // 1 to 9, as in kFolders
+    int folder; // 1 to 9, as in kSoundFolders
     std::string name;
     Kind kind = Kind::Sound;
 };
@@ -208,7 +199,7 @@ fs::path MakeSystemFolder(const std::vector<Entry>& entries) {
     fs::path system = W().root / ("System" + std::to_string(++W().systems));
     fs::create_directories(system);
     for (const Entry& e : entries) {
-        fs::path dir = system / kFolders[e.folder - 1];
+        fs::path dir = system / kSoundFolders[e.folder - 1];
         fs::create_directories(dir);
         fs::path p = dir / e.name;
         std::string lower = e.name;
@@ -296,11 +287,11 @@ TEST(SoundCatalogue, KeepsRowsAndSoundsPairedWhenAFileHoldsNoSound) {
                               {1, "noise.aif", Kind::Random},
                               {2, "good.aiff"},
                               {4, "late.caf"}});
-    fs::path sounds = system / kFolders[0];
+    fs::path sounds = system / kSoundFolders[0];
     const std::vector<std::string> rows = {"good.aiff", "noise.aif", "x.aif", "y.caf", "zero.aiff", "good.aiff", "late.caf"};
     const std::vector<std::optional<fs::path>> files = {
         sounds / "good.aiff", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-        system / kFolders[1] / "good.aiff", system / kFolders[3] / "late.caf"};
+        system / kSoundFolders[1] / "good.aiff", system / kSoundFolders[3] / "late.caf"};
     ASSERT_EQ(Rows(), rows);
     ASSERT_EQ(MW()->systemSoundArray.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -364,7 +355,7 @@ TEST(SpeakerAnimation, OneDoubleClickPlaysTheRowAndRunsSeventeenTicks) {
     fs::path system = Refill({{1, "Glass.aiff"}, {1, "Pop.caf"}});
     W().played.clear();
     DoubleClickRow(1);
-    EXPECT_EQ(W().played, std::vector<std::string>{(system / kFolders[0] / "Pop.caf").string()});
+    EXPECT_EQ(W().played, std::vector<std::string>{(system / kSoundFolders[0] / "Pop.caf").string()});
     EXPECT_EQ(Now(), (Frame{true, 0, 0, true}));
     for (int tick = 1; tick <= 17; ++tick) {
         Tick();
@@ -386,8 +377,8 @@ TEST(SpeakerAnimation, ASecondDoubleClickAtCounter250DoesNotLengthenTheRun) {
     for (int tick = 1; tick <= 10; ++tick) Tick();
     ASSERT_EQ(MW()->timerCounter, 250);
     DoubleClickRow(1);
-    EXPECT_EQ(W().played, (std::vector<std::string>{(system / kFolders[0] / "Glass.aiff").string(),
-                                                     (system / kFolders[0] / "Pop.caf").string()}));
+    EXPECT_EQ(W().played, (std::vector<std::string>{(system / kSoundFolders[0] / "Glass.aiff").string(),
+                                                     (system / kSoundFolders[0] / "Pop.caf").string()}));
     EXPECT_EQ(MW()->timerCounter, 250);
     for (int tick = 11; tick <= 17; ++tick) {
         Tick();
@@ -429,9 +420,9 @@ TEST(SoundDrag, CarriesTheSystemSoundsFolderFileOfTheRowsName) {
         int64_t row;
         std::optional<fs::path> file;
     } cases[] = {
-        {"a file of the system sounds folder", 0, system / kFolders[0] / "Frog.aiff"},
+        {"a file of the system sounds folder", 0, system / kSoundFolders[0] / "Frog.aiff"},
         {"a row from a SystemSounds folder alone: no file", 1, std::nullopt},
-        {"the same name from a SystemSounds folder: the system sounds folder's", 2, system / kFolders[0] / "Frog.aiff"},
+        {"the same name from a SystemSounds folder: the system sounds folder's", 2, system / kSoundFolders[0] / "Frog.aiff"},
     };
     ASSERT_EQ(Rows(), (std::vector<std::string>{"Frog.aiff", "Dock.caf", "Frog.aiff"}));
     for (const Case& c : cases) {
@@ -477,7 +468,7 @@ TEST(SoundDrop, ANameEndingInAiffOrMp3AsksTheFileManagerToShowTheSelectedRowsFil
     const fs::path elsewhere = W().root / "dropped";
     fs::create_directories(elsewhere);
     const std::string shown =
-        "ShowItems " + QUrl::fromLocalFile(QString::fromStdString((system / kFolders[0] / "Glass.aiff").string())).toString().toStdString();
+        "ShowItems " + QUrl::fromLocalFile(QString::fromStdString((system / kSoundFolders[0] / "Glass.aiff").string())).toString().toStdString();
     struct Case {
         const char* name;
         bool request;
@@ -496,7 +487,7 @@ TEST(SoundDrop, ANameEndingInAiffOrMp3AsksTheFileManagerToShowTheSelectedRowsFil
         if (c.request) EXPECT_EQ(calls.back(), shown);
         EXPECT_TRUE(fs::exists(elsewhere / c.name)) << "nothing is moved";
     }
-    EXPECT_TRUE(fs::exists(system / kFolders[0] / "Glass.aiff"));
+    EXPECT_TRUE(fs::exists(system / kSoundFolders[0] / "Glass.aiff"));
     EXPECT_TRUE(W().launches.empty()) << "the file manager answered; nothing else was started";
 }
 
@@ -504,7 +495,7 @@ TEST(SoundDrop, ANameEndingInAiffOrMp3AsksTheFileManagerToShowTheSelectedRowsFil
 // plays, drags out and is shown by the file manager as the file it is.
 TEST(SoundFileNames, ANameThatIsNotUtf8IsListedDraggedAndShown) {
     fs::path system = Refill({{1, "caf\xe9.aiff"}});
-    const fs::path file = system / kFolders[0] / "caf\xe9.aiff";
+    const fs::path file = system / kSoundFolders[0] / "caf\xe9.aiff";
     ASSERT_EQ(Rows(), std::vector<std::string>{"caf\xef\xbf\xbd.aiff"});
     ASSERT_NE(MW()->systemSoundArray[0], nullptr);
     EXPECT_EQ(MW()->systemSoundArray[0]->Path(), file.string());
