@@ -510,7 +510,7 @@ TEST(SoundFileNames, ANameThatIsNotUtf8IsListedDraggedAndShown) {
     EXPECT_EQ(drags[0]["text/uri-list"], tk::FileUrl(file.string()) + "\r\n");
 
     const size_t before = FileManagerCalls().size();
-    const fs::path dropped = W().root / "dropped" / "b\xe4d.aiff";
+    const fs::path dropped = W().root / "dropped" / "b\xe4" "d.aiff";
     fs::create_directories(dropped.parent_path());
     std::ofstream(dropped) << "dropped";
     QMimeData data;
